@@ -1,0 +1,175 @@
+// The raster's rules where no measured record reaches: ellipses of any size, shapes
+// partly or far outside the bitmap, coordinates at the ends of the 32-bit range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/raster/canvas.h"
+#include "platform/raster/ellipse_rows.h"
+
+namespace {
+
+using raster::Canvas;
+using raster::EllipseRows;
+
+// The ellipse tracer walked step by step through the first quadrant (cost: one step
+// per pixel of the curve); returns each row's inset, -1 for an empty row.
+std::vector<std::int64_t> traced_insets(std::int64_t w, std::int64_t h) {
+  using i128 = __int128;
+  const i128 a = w - 1, b = h - 1;
+  auto f = [&](i128 p, i128 q) { return b * b * p * p + a * a * q * q - a * a * b * b; };
+  std::vector<std::int64_t> inset(static_cast<std::size_t>(h), -1);
+  i128 p = a, q = 2 * (h / 2) - b;
+  while (p >= 0) {
+    const auto y = static_cast<std::size_t>((q + b) / 2);
+    const auto in = static_cast<std::int64_t>((a - p) / 2);
+    if (inset[y] < 0 || in < inset[y]) inset[y] = inset[h - 1 - y] = in;
+    const bool step_left = f(p, q + 2) + f(p - 2, q + 2) >= 0;
+    const bool step_up = f(p - 2, q) + f(p - 2, q + 2) <= 0;
+    if (!step_left && !step_up) break;  // never happens; keeps a broken walk finite
+    if (step_up) q += 2;
+    if (step_left) p -= 2;
+  }
+  return inset;
+}
+
+void expect_rows_match_tracer(std::int64_t w, std::int64_t h) {
+  const EllipseRows rows(w, h);
+  const auto traced = traced_insets(w, h);
+  for (std::int64_t y = 0; y < h; ++y) {
+    ASSERT_EQ(rows.inset(y), traced[static_cast<std::size_t>(y)]) << w << " x " << h << " row " << y;
+  }
+}
+
+TEST(EllipseRows, MatchesTheStepwiseTracerForEverySmallBox) {
+  for (std::int64_t w = 3; w <= 160; ++w) {
+    for (std::int64_t h = 1; h <= 160; ++h) expect_rows_match_tracer(w, h);
+  }
+}
+
+TEST(EllipseRows, MatchesTheStepwiseTracerForLargeAndFlatBoxes) {
+  std::mt19937_64 random(12345);
+  std::uniform_int_distribution<std::int64_t> side(3, 40000);
+  for (int i = 0; i < 60; ++i) expect_rows_match_tracer(side(random), side(random));
+  for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{100000, 3}, {3, 100000}, {65537, 65536}, {50001, 7}}) {
+    expect_rows_match_tracer(w, h);
+  }
+}
+
+TEST(EllipseRows, BoxesTwoPixelsWideOrLessAreFilledWhole) {
+  for (std::int64_t w : {1, 2}) {
+    const EllipseRows rows(w, 9);
+    for (std::int64_t y = 0; y < 9; ++y) EXPECT_EQ(rows.inset(y), 0);
+  }
+}
+
+// Draws with a distinct pen and brush so that the three kinds of pixel can be told apart.
+Canvas draw(int width, int height, bool ellipse, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  Canvas c(width, height);
+  c.set_pen_colour(raster::clRed);
+  c.set_brush_colour(0x00FF0000);
+  if (ellipse) c.ellipse(x1, y1, x2, y2);
+  else c.rectangle(x1, y1, x2, y2);
+  return c;
+}
+
+TEST(RasterClipping, APartlyVisibleShapeShowsExactlyItsUnclippedPixels) {
+  // The same shapes drawn whole on a large bitmap and shifted on a small one.
+  for (bool ellipse : {true, false}) {
+    const Canvas whole = draw(1500, 1100, ellipse, 0, 0, 1500, 1100);
+    for (auto [dx, dy] : {std::pair{-600, -350}, {-1300, 20}, {150, -900}, {-1,-1}}) {
+      const Canvas part = draw(400, 400, ellipse, dx, dy, dx + 1500, dy + 1100);
+      for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+          const int wx = x - dx, wy = y - dy;
+          const auto want = (wx >= 0 && wx < 1500 && wy >= 0 && wy < 1100) ? whole.bitmap().pixel(wx, wy) : raster::kWhitePixel;
+          ASSERT_EQ(part.bitmap().pixel(x, y), want) << (ellipse ? "ellipse" : "rectangle") << " shift " << dx << "," << dy
+                                                     << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(RasterClipping, BoxesAtTheEndsOfTheRangeAreDrawnWhereTheyReach) {
+  // Which pixels take the pen; every other pixel of the bitmap takes the brush.
+  struct Case {
+    bool ellipse;
+    std::int32_t x1, y1, x2, y2;
+    bool (*on_pen)(int x, int y);
+  };
+  const Case cases[] = {
+      // The bitmap lies deep inside.
+      {true, kMin, kMin, kMax, kMax, [](int, int) { return false; }},
+      {false, kMin, kMin, kMax, kMax, [](int, int) { return false; }},
+      // Near the left end of a huge ellipse's middle the outline is one column wide.
+      {true, 0, kMin, kMax, kMax, [](int x, int) { return x == 0; }},
+      // Near its top the outline is one row wide, many thousands of pixels long.
+      {true, kMin, 0, kMax, kMax, [](int, int y) { return y == 0; }},
+      // A rectangle's edges where they fall inside, corners given either way round.
+      {false, 0, 0, kMax, kMax, [](int x, int y) { return x == 0 || y == 0; }},
+      {false, 400, 400, kMin, kMin, [](int x, int y) { return x == 399 || y == 399; }},
+  };
+  const auto pen = raster::make_pixel(255, 0, 0), brush = raster::make_pixel(0, 0, 255);
+  for (const auto& c : cases) {
+    const Canvas canvas = draw(400, 400, c.ellipse, c.x1, c.y1, c.x2, c.y2);
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        ASSERT_EQ(canvas.bitmap().pixel(x, y), c.on_pen(x, y) ? pen : brush)
+            << (c.ellipse ? "ellipse " : "rectangle ") << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2 << " at " << x
+            << "," << y;
+      }
+    }
+  }
+}
+
+TEST(RasterShapes, AOnePixelBoxTakesThePenColour) {
+  for (bool ellipse : {true, false}) {
+    const Canvas c = draw(20, 20, ellipse, 5, 7, 6, 8);
+    EXPECT_EQ(c.bitmap().pixel(5, 7), raster::make_pixel(255, 0, 0));
+    EXPECT_EQ(c.bitmap().pixel(6, 7), raster::kWhitePixel);
+    EXPECT_EQ(c.bitmap().pixel(5, 8), raster::kWhitePixel);
+  }
+}
+
+TEST(RasterColours, ConversionToPixels) {
+  struct Case {
+    raster::Colour colour;
+    raster::Pixel pixel;
+  };
+  const Case cases[] = {
+      {raster::clBlack, raster::make_pixel(0, 0, 0)},
+      {raster::clWhite, raster::make_pixel(255, 255, 255)},
+      {raster::clRed, raster::make_pixel(255, 0, 0)},
+      {0x00804020, raster::make_pixel(0x20, 0x40, 0x80)},
+      {raster::clNone, raster::make_pixel(0, 0, 0)},           // a palette index with no palette
+      {0x02123456, raster::make_pixel(0x56, 0x34, 0x12)},      // nearest RGB
+      {static_cast<raster::Colour>(0xFF000005), raster::make_pixel(255, 255, 255)},  // system colour: window
+      {static_cast<raster::Colour>(0xFF000008), raster::make_pixel(0, 0, 0)},        // system colour: window text
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(raster::pixel_of(raster::to_raster_colour(c.colour)), c.pixel) << std::hex << c.colour;
+  }
+}
+
+TEST(RasterState, PenBrushAndPositionPersistBetweenOperations) {
+  Canvas c(10, 10);
+  c.set_pen_colour(raster::clRed);
+  c.move_to(1, 1);
+  c.line_to(4, 1);
+  c.line_to(4, 4);  // continues from where the last line ended
+  EXPECT_EQ(c.current_x(), 4);
+  EXPECT_EQ(c.current_y(), 4);
+  EXPECT_EQ(c.bitmap().pixel(3, 1), raster::make_pixel(255, 0, 0));
+  EXPECT_EQ(c.bitmap().pixel(4, 1), raster::make_pixel(255, 0, 0));
+  EXPECT_EQ(c.bitmap().pixel(4, 3), raster::make_pixel(255, 0, 0));
+  EXPECT_EQ(c.bitmap().pixel(4, 4), raster::kWhitePixel);
+}
+
+}  // namespace
