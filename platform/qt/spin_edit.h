@@ -1,0 +1,135 @@
+#pragma once
+// The spin edit: a one-line integer field with an up and a down arrow button at its
+// right end. Its text is its only state; the value is read from the text every time.
+//
+// Geometry, in the inner area (inside the 2-pixel sunken border) of a field W x H:
+// the arrow column is 15 pixels wide with its left edge at W - 20 and runs from the
+// top down to H - 5, the up arrow taking the upper half; the text area is the inner
+// area less its rightmost 17 pixels.
+#include <cstdint>
+#include <functional>
+
+#include <QFont>
+#include <QLineEdit>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+class SpinEdit;
+
+// The height a spin edit takes for a font: cell height + min(16, cell height) / 4 + 6
+// (37 for a 27-pixel em). 16 is the height of the desktop's system font.
+int spin_edit_height(const QFont& font, int system_text_height = 16);
+
+// The text field of a spin edit: filters typed characters and steps on Up and Down.
+class SpinText : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit SpinText(SpinEdit* owner);
+
+  // Whether a typed character gets in: digits, "+", "-", the locale's decimal
+  // separator, and control characters other than carriage return.
+  static bool accepts(QChar c);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  SpinEdit* owner_;
+  bool keep_selection_on_return_ = false;
+};
+
+// One arrow button. A left press focuses the spin edit; a release over the button is
+// one step; held over the button it repeats, first after 400 ms, then every 100 ms.
+class SpinArrow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kFirstRepeatMs = 400;
+  static constexpr int kRepeatMs = 100;
+
+  SpinArrow(SpinEdit* owner, int direction);
+
+  int direction() const { return direction_; }
+  // State of a press, for tests: whether the left button is held on this arrow, whether
+  // the pointer is over it, and the timer that drives the repetition.
+  bool held() const { return held_; }
+  bool pointer_over() const { return over_; }
+  const QTimer& repeat_timer() const { return timer_; }
+  // One tick of the repetition timer (the timer calls it; tests may too).
+  void repeat_tick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void end_press();
+
+  SpinEdit* owner_;
+  int direction_;
+  bool held_ = false;
+  bool over_ = false;
+  QTimer timer_;
+};
+
+class SpinEdit : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SpinEdit(QWidget* parent = nullptr);
+
+  QString text() const;
+  // Replaces the text; when it differs, on_change runs once, directly (a failure
+  // reaches the caller).
+  void set_text(const QString& text);
+
+  // The text read as an integer; 0 when it is not one. Never fails.
+  std::int32_t value() const;
+  // Writes the plain decimal form; on_change as for set_text.
+  void set_value(std::int32_t value);
+  // One step up (+1) or down (-1) from value(), wrapping at the 32-bit ends; on_change
+  // as for set_text.
+  void step(int direction);
+
+  // Runs after every change of the text, with the new text in place. Changes the user
+  // makes run it through the dispatch boundary.
+  std::function<void()> on_change;
+
+  SpinText* editor() const { return editor_; }
+  SpinArrow* up_button() const { return up_; }
+  SpinArrow* down_button() const { return down_; }
+
+  // Where the parts lie, in the control's own coordinates.
+  QRect text_rect() const;
+  QRect up_rect() const;
+  QRect down_rect() const;
+
+  // Sets the height to spin_edit_height(font()), keeping left, top and width.
+  void fit_height();
+
+  // A step the user asked for (key, arrow button): through the dispatch boundary.
+  bool user_step(int direction);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void text_changed_by_editor();
+  void layout_parts();
+
+  SpinText* editor_;
+  SpinArrow* up_;
+  SpinArrow* down_;
+  bool programmatic_ = false;
+};
+
+}  // namespace platform
