@@ -9,36 +9,16 @@
 
 #include "platform/raster/canvas.h"
 #include "platform/raster/ellipse_rows.h"
+#include "support/ellipse_tracer.h"
 
 namespace {
 
 using raster::Canvas;
 using raster::EllipseRows;
 
-// The ellipse tracer walked step by step through the first quadrant (cost: one step
-// per pixel of the curve); returns each row's inset, -1 for an empty row.
-std::vector<std::int64_t> traced_insets(std::int64_t w, std::int64_t h) {
-  using i128 = __int128;
-  const i128 a = w - 1, b = h - 1;
-  auto f = [&](i128 p, i128 q) { return b * b * p * p + a * a * q * q - a * a * b * b; };
-  std::vector<std::int64_t> inset(static_cast<std::size_t>(h), -1);
-  i128 p = a, q = 2 * (h / 2) - b;
-  while (p >= 0) {
-    const auto y = static_cast<std::size_t>((q + b) / 2);
-    const auto in = static_cast<std::int64_t>((a - p) / 2);
-    if (inset[y] < 0 || in < inset[y]) inset[y] = inset[h - 1 - y] = in;
-    const bool step_left = f(p, q + 2) + f(p - 2, q + 2) >= 0;
-    const bool step_up = f(p - 2, q) + f(p - 2, q + 2) <= 0;
-    if (!step_left && !step_up) break;  // never happens; keeps a broken walk finite
-    if (step_up) q += 2;
-    if (step_left) p -= 2;
-  }
-  return inset;
-}
-
 void expect_rows_match_tracer(std::int64_t w, std::int64_t h) {
   const EllipseRows rows(w, h);
-  const auto traced = traced_insets(w, h);
+  const auto traced = test_support::traced_insets(w, h);
   for (std::int64_t y = 0; y < h; ++y) {
     ASSERT_EQ(rows.inset(y), traced[static_cast<std::size_t>(y)]) << w << " x " << h << " row " << y;
   }
