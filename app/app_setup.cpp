@@ -1,0 +1,43 @@
+#include "app/app_setup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPixmap>
+
+#include <cstdlib>
+
+namespace {
+#include "resources/baldwin_icon.xpm"
+}  // namespace
+
+namespace baldwin {
+
+void prepare_platform_environment() {
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  const char* forced = std::getenv("QT_QPA_PLATFORM");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((forced == nullptr || *forced == '\0') && wayland != nullptr && *wayland != '\0') {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+}
+
+QString application_title(const QString& program_path) {
+  const qsizetype slash = std::max(program_path.lastIndexOf(u'/'), program_path.lastIndexOf(u'\\'));
+  QString name = program_path.mid(slash + 1);
+  const qsizetype dot = name.indexOf(u'.');
+  if (dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return name;
+  // A first character outside the BMP is two code units; keep both as they are.
+  const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+  return name.left(first) + name.mid(first).toLower();
+}
+
+QIcon program_icon() { return QIcon(QPixmap(baldwin_icon_xpm)); }
+
+void set_up_application(QApplication& app) {
+  QFont::insertSubstitution(kWindowFontFamily, QStringLiteral("Ume P Gothic"));
+  app.setApplicationName(application_title(QCoreApplication::applicationFilePath()));
+  app.setWindowIcon(program_icon());
+}
+
+}  // namespace baldwin

@@ -1,0 +1,27 @@
+#pragma once
+// What the program sets up around its window: the platform choice made before the
+// application object exists, the application title, the icon and the window font.
+#include <QIcon>
+#include <QString>
+
+class QApplication;
+
+namespace baldwin {
+
+// The family the layout names; this platform draws it with a substitute.
+inline const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
+// Must run before the QApplication exists: Qt's own scaling off, so that one bitmap
+// pixel is one screen pixel, and X11 under a Wayland session, which would ignore that.
+void prepare_platform_environment();
+
+// The application title made from the program file's path: the name after the last
+// '/' or '\', cut at its first '.', first character kept, the rest lower case.
+QString application_title(const QString& program_path);
+
+QIcon program_icon();
+
+// Title, icon and the window font's substitute.
+void set_up_application(QApplication& app);
+
+}  // namespace baldwin

@@ -1,0 +1,226 @@
+#include "app/main_window.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QScreen>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app_setup.h"
+#include "app/window_layout.h"
+#include "stimulus/comparison_stimulus.h"
+#include "stimulus/figure.h"
+
+using baldwin::ControlKind;
+using baldwin::ControlLayout;
+
+namespace {
+
+const QString kTitle = QStringLiteral("特殊実験　Baldwin錯視の測定（調整法）");
+
+QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+QFont window_font(int pixel_height) {
+  static const bool substituted = [] {
+    QFont::insertSubstitution(baldwin::kWindowFontFamily, QStringLiteral("Ume P Gothic"));
+    return true;
+  }();
+  (void)substituted;
+  QFont font(baldwin::kWindowFontFamily);
+  font.setPixelSize(pixel_height);
+  return font;
+}
+
+void give_font(QWidget* control, int pixel_height, baldwin::Rgb colour) {
+  if (pixel_height == 0) return;  // the window's font
+  control->setFont(window_font(pixel_height));
+  QPalette palette = control->palette();
+  const QColor c = QColor::fromRgb(colour);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, c);
+  }
+  control->setPalette(palette);
+}
+
+}  // namespace
+
+TForm1::TForm1(int dpi, QWidget* parent) : platform::Form(parent) {
+  create_controls(dpi);
+  wire_handlers();
+}
+
+void TForm1::create_controls(int dpi) {
+  setWindowTitle(kTitle);
+  setWindowIcon(baldwin::program_icon());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  if (dpi <= 0) dpi = static_cast<int>(std::lround(screen()->logicalDotsPerInchY()));
+  setFont(window_font(baldwin::window_font_height(dpi)));
+  const int text_height = QFontMetrics(font()).height();
+  const baldwin::WindowLayout layout = baldwin::scaled_layout(text_height);
+
+  std::vector<std::pair<int, QWidget*>> by_tab_order;
+  for (std::size_t i = 0; i < baldwin::kControls.size(); ++i) {
+    const ControlLayout& c = baldwin::kControls[i];
+    const baldwin::Rect& r = layout.rects[i];
+    const QString text = qs(c.text);
+    QWidget* control = nullptr;
+    switch (c.kind) {
+      case ControlKind::Image:
+        control = new platform::ImageControl(this);
+        control->setGeometry(r.left, r.top, r.width, r.height);
+        break;
+      case ControlKind::Label: {
+        auto* label = new platform::Label(text, this);
+        control = label;
+        label->move(r.left, r.top);
+        give_font(label, layout.font_heights[i], c.font_colour);
+        label->fit_to_text();
+        break;
+      }
+      case ControlKind::EditBox: {
+        auto* edit = new platform::EditBox(text, this);
+        control = edit;
+        edit->setGeometry(r.left, r.top, r.width, r.height);
+        give_font(edit, layout.font_heights[i], c.font_colour);
+        edit->fit_height();
+        break;
+      }
+      case ControlKind::PushButton:
+        control = new platform::PushButton(text, this);
+        control->setGeometry(r.left, r.top, r.width, r.height);
+        give_font(control, layout.font_heights[i], c.font_colour);
+        break;
+      case ControlKind::CloseButton: {
+        auto* button = new platform::CloseButton(this);
+        control = button;
+        button->setGeometry(r.left, r.top, r.width, r.height);
+        set_close_button(button);
+        break;
+      }
+      case ControlKind::SpinEdit: {
+        auto* spin = new platform::SpinEdit(this);
+        control = spin;
+        spin->set_text(text);  // no handler is wired yet, so no drawing
+        spin->setGeometry(r.left, r.top, r.width, r.height);
+        give_font(spin, layout.font_heights[i], c.font_colour);
+        spin->fit_height();
+        break;
+      }
+      case ControlKind::RadioGroup: {
+        QStringList items;
+        for (std::string_view item : baldwin::kShapeItems) items << qs(item);
+        auto* group = new platform::RadioGroup(qs(baldwin::kShapeGroupTitle), items, this);
+        control = group;
+        group->setGeometry(r.left, r.top, r.width, r.height);
+        for (int k = 0; k < group->count(); ++k) {
+          const baldwin::Rect& ir = layout.shape_item_rects[static_cast<std::size_t>(k)];
+          group->set_item_geometry(k, QRect(ir.left, ir.top, ir.width, ir.height));
+        }
+        group->set_item_index(0);
+        break;
+      }
+    }
+    control->setObjectName(qs(c.name));
+    if (c.tab_order >= 0) by_tab_order.emplace_back(c.tab_order, control);
+  }
+  std::sort(by_tab_order.begin(), by_tab_order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QWidget*> order;
+  for (const auto& entry : by_tab_order) order.push_back(entry.second);
+  set_control_order(std::move(order));
+
+  const auto find = [this]<typename T>(T*& member, const char* name) {
+    member = findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(member != nullptr);
+  };
+  find(Image1, "Image1");
+  find(BitBtn1, "BitBtn1");
+  find(Button1, "Button1");
+  find(Edit1, "Edit1");
+  find(Label1, "Label1");
+  find(Label4, "Label4");
+  find(Edit10, "Edit10");
+  find(Label18, "Label18");
+  find(Label19, "Label19");
+  find(Image2, "Image2");
+  find(Button2, "Button2");
+  find(SpinEdit1, "SpinEdit1");
+  find(Label5, "Label5");
+  find(Label25, "Label25");
+  find(Label26, "Label26");
+  find(Label27, "Label27");
+  find(Button3, "Button3");
+  find(Edit3, "Edit3");
+  find(Label28, "Label28");
+  find(Label29, "Label29");
+  find(Edit4, "Edit4");
+  find(Edit13, "Edit13");
+  find(Label30, "Label30");
+  find(Label31, "Label31");
+  find(Label7, "Label7");
+  find(Label32, "Label32");
+  find(RadioGroup1, "RadioGroup1");
+
+  Button2->setVisible(false);
+  set_client_size(QSize(layout.client_width, layout.client_height));
+  set_frame_position(QPoint(baldwin::kFrameLeft, baldwin::kFrameTop));
+}
+
+void TForm1::wire_handlers() {
+  Button1->on_click = [this] { Button1Click(Button1); };
+  Button2->on_click = [this] { Button2Click(Button2); };
+  Button3->on_click = [this] { Button3Click(Button3); };
+  RadioGroup1->on_click = [this] { RadioGroup1Click(RadioGroup1); };
+  SpinEdit1->on_change = [this] { SpinEdit1Change(SpinEdit1); };
+}
+
+void TForm1::FormCreate(QObject* Sender) {
+  const QTime now = QDateTime::currentDateTimeUtc().time();
+  random_ = stimulus::TrialRandom(
+      stimulus::seed_from_time_of_day(now.hour(), now.minute(), now.second(), now.msec()));
+  Button1Click(Sender);
+}
+
+void TForm1::Button1Click(QObject* Sender) {
+  // A new trial. Each step reads its box when it gets there, so a failure leaves the
+  // earlier steps done and the later ones undone.
+  const int r = random_.next_choice();
+  const platform::EditBox* start_box = r == 0 ? Edit4 : Edit13;
+  // Fires SpinEdit1Change when the text changes: the comparison is drawn right here.
+  SpinEdit1->set_value(stimulus::read_integer(utf8(start_box->text())));
+
+  // Our bitmaps hold 24-bit colour from the start, so the test picture needs no
+  // conversion before it can be saved.
+  stimulus::draw_test_stimulus(Image1->canvas(), utf8(Edit1->text()), utf8(Edit10->text()),
+                               RadioGroup1->item_index());
+
+  Button2Click(Sender);
+  set_active_control(SpinEdit1);
+}
+
+void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
+
+void TForm1::Button2Click(QObject*) {
+  stimulus::draw_comparison_stimulus(Image2->canvas(), SpinEdit1->value(), utf8(Edit10->text()),
+                                     RadioGroup1->item_index());
+}
+
+void TForm1::SpinEdit1Change(QObject* Sender) { Button2Click(Sender); }
+
+void TForm1::Button3Click(QObject*) {
+  // Saving the test stimulus to the path in Edit3 comes here; until then the button
+  // does nothing.
+}

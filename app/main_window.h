@@ -1,0 +1,69 @@
+#pragma once
+// The experiment window: both stimuli, the fields for their parameters, the adjustment
+// control of the comparison length and the buttons. All behaviour is in the handlers;
+// each reads what it needs from the controls at the moment it runs.
+#include <QObject>
+#include <cstdint>
+
+#include "platform/qt/close_button.h"
+#include "platform/qt/edit_box.h"
+#include "platform/qt/form.h"
+#include "platform/qt/image_control.h"
+#include "platform/qt/label.h"
+#include "platform/qt/push_button.h"
+#include "platform/qt/radio_group.h"
+#include "platform/qt/spin_edit.h"
+#include "stimulus/test_stimulus.h"
+
+class TForm1 : public platform::Form {
+  Q_OBJECT
+
+ public:
+  // dpi: the screen's vertical resolution the layout is adapted to; 0 asks the screen.
+  explicit TForm1(int dpi = 0, QWidget* parent = nullptr);
+
+  platform::ImageControl* Image1;
+  platform::CloseButton* BitBtn1;
+  platform::PushButton* Button1;
+  platform::EditBox* Edit1;
+  platform::Label* Label1;
+  platform::Label* Label4;
+  platform::EditBox* Edit10;
+  platform::Label* Label18;
+  platform::Label* Label19;
+  platform::ImageControl* Image2;
+  platform::PushButton* Button2;
+  platform::SpinEdit* SpinEdit1;
+  platform::Label* Label5;
+  platform::Label* Label25;
+  platform::Label* Label26;
+  platform::Label* Label27;
+  platform::PushButton* Button3;
+  platform::EditBox* Edit3;
+  platform::Label* Label28;
+  platform::Label* Label29;
+  platform::EditBox* Edit4;
+  platform::EditBox* Edit13;
+  platform::Label* Label30;
+  platform::Label* Label31;
+  platform::Label* Label7;
+  platform::Label* Label32;
+  platform::RadioGroup* RadioGroup1;
+
+  void Button1Click(QObject* Sender);
+  void RadioGroup1Click(QObject* Sender);
+  void FormCreate(QObject* Sender);
+  void Button2Click(QObject* Sender);
+  void SpinEdit1Change(QObject* Sender);
+  void Button3Click(QObject* Sender);
+
+  // Test seam: the generator's state instead of the clock seed.
+  void set_random_state(std::uint32_t state) { random_ = stimulus::TrialRandom(state); }
+  std::uint32_t random_state() const { return random_.state(); }
+
+ private:
+  void create_controls(int dpi);
+  void wire_handlers();
+
+  stimulus::TrialRandom random_;
+};
