@@ -138,6 +138,28 @@ TEST(RasterColours, ConversionToPixels) {
   }
 }
 
+TEST(RasterState, LaterOperationsPaintOverEarlierOnes) {
+  // Drawn without reading in between, so the canvas paints them all at once.
+  Canvas c(12, 12);
+  c.rectangle(0, 0, 12, 12);
+  c.move_to(-5, 5);
+  c.line_to(15, 5);
+  c.set_pen_colour(raster::clRed);
+  c.set_brush_colour(0x0000FF00);
+  c.rectangle(3, 3, 8, 8);
+  c.set_pen_colour(raster::clBlack);
+  c.move_to(6, 5);
+  c.line_to(7, 5);
+  const auto k = raster::kBlackPixel, w = raster::kWhitePixel, r = raster::make_pixel(255, 0, 0),
+             g = raster::make_pixel(0, 255, 0);
+  const std::vector<raster::Pixel> row4 = {k, w, w, r, g, g, g, r, w, w, w, k};
+  const std::vector<raster::Pixel> row5 = {k, k, k, r, g, g, k, r, k, k, k, k};
+  for (int x = 0; x < 12; ++x) {
+    EXPECT_EQ(c.bitmap().pixel(x, 4), row4[static_cast<std::size_t>(x)]) << "row 4, column " << x;
+    EXPECT_EQ(c.bitmap().pixel(x, 5), row5[static_cast<std::size_t>(x)]) << "row 5, column " << x;
+  }
+}
+
 TEST(RasterState, PenBrushAndPositionPersistBetweenOperations) {
   Canvas c(10, 10);
   c.set_pen_colour(raster::clRed);

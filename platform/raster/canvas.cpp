@@ -21,15 +21,6 @@ NormalBox normalise(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int3
           std::abs(std::int64_t{x2} - x1), std::abs(std::int64_t{y2} - y1)};
 }
 
-// Paints columns first..last of row y, whatever part of them lies inside the bitmap.
-void paint_run(Bitmap& bitmap, std::int64_t y, std::int64_t first, std::int64_t last, Pixel p) {
-  if (y < 0 || y >= bitmap.height()) return;
-  first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, bitmap.width() - 1);
-  if (first > last) return;
-  bitmap.fill_run(static_cast<int>(y), static_cast<int>(first), static_cast<int>(last), p);
-}
-
 // Rows of the box that lie inside the bitmap, as box-relative indices [first, last].
 struct RowRange {
   std::int64_t first, last;
@@ -41,7 +32,101 @@ RowRange visible_rows(const NormalBox& box, const Bitmap& bitmap) {
 // floor(n / d) for d > 0.
 i128 floor_div(i128 n, i128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
+// The columns of one row that are already painted: sorted, disjoint intervals.
+class CoveredColumns {
+ public:
+  void clear() { spans_.clear(); }
+
+  // Calls paint(a, b) for each stretch of first..last not yet covered.
+  template <typename Paint>
+  void for_each_gap(int first, int last, Paint paint) const {
+    int from = first;
+    for (const auto& [a, b] : spans_) {
+      if (b < from) continue;
+      if (a > last) break;
+      if (a > from) paint(from, a - 1);
+      from = b + 1;
+    }
+    if (from <= last) paint(from, last);
+  }
+
+  void add(int first, int last) {
+    joined_.clear();
+    bool placed = false;
+    for (const auto& [a, b] : spans_) {
+      if (b + 1 < first) {
+        joined_.emplace_back(a, b);
+      } else if (a > last + 1) {
+        if (!placed) joined_.emplace_back(first, last);
+        placed = true;
+        joined_.emplace_back(a, b);
+      } else {  // touches or overlaps: one interval
+        first = std::min(first, a);
+        last = std::max(last, b);
+      }
+    }
+    if (!placed) joined_.emplace_back(first, last);
+    spans_.swap(joined_);
+  }
+
+ private:
+  std::vector<std::pair<int, int>> spans_;
+  std::vector<std::pair<int, int>> joined_;  // kept to reuse its memory
+};
+
+// Operations held back before they are painted anyway, so that a canvas that is
+// drawn on and never read keeps a bounded list.
+constexpr std::size_t kMaxPending = 64;
+
 }  // namespace
+
+const Bitmap& Canvas::bitmap() const {
+  paint_pending();
+  return bitmap_;
+}
+
+void Canvas::add_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel pixel) {
+  if (y < 0 || y >= bitmap_.height()) return;
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, bitmap_.width() - 1);
+  if (first > last) return;
+  current_.push_back({static_cast<int>(y), static_cast<int>(first), static_cast<int>(last), pixel});
+}
+
+void Canvas::finish_operation() {
+  if (current_.empty()) return;
+  // Painting walks the rows downwards; a line may have come upwards.
+  std::stable_sort(current_.begin(), current_.end(), [](const Run& a, const Run& b) { return a.y < b.y; });
+  pending_.push_back(std::move(current_));
+  current_.clear();
+  if (pending_.size() >= kMaxPending) paint_pending();
+}
+
+void Canvas::paint_pending() const {
+  if (pending_.empty()) return;
+  // Row by row, the latest operation first, painting only what no later operation
+  // has painted in that row.
+  std::vector<std::size_t> cursor(pending_.size(), 0);
+  CoveredColumns covered;
+  int y = bitmap_.height();
+  for (const auto& op : pending_) y = std::min(y, op.front().y);
+  while (y < bitmap_.height()) {
+    int next_y = bitmap_.height();
+    covered.clear();
+    for (std::size_t i = pending_.size(); i-- > 0;) {
+      const auto& op = pending_[i];
+      std::size_t& k = cursor[i];
+      for (; k < op.size() && op[k].y == y; ++k) {
+        const Run& run = op[k];
+        covered.for_each_gap(run.first, run.last, [&](int a, int b) { bitmap_.fill_run(y, a, b, run.pixel); });
+        covered.add(run.first, run.last);
+      }
+      if (k < op.size()) next_y = std::min(next_y, op[k].y);
+    }
+    y = next_y;
+  }
+  pending_.clear();
+}
 
 void Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const NormalBox box = normalise(x1, y1, x2, y2);
@@ -53,13 +138,14 @@ void Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
   for (std::int64_t r = rows.first; r <= rows.last; ++r) {
     const std::int64_t y = box.top + r;
     if (r == 0 || r == box.height - 1) {
-      paint_run(bitmap_, y, box.left, right, pen);
+      add_run(y, box.left, right, pen);
     } else {
-      paint_run(bitmap_, y, box.left, box.left, pen);
-      paint_run(bitmap_, y, box.left + 1, right - 1, brush);
-      paint_run(bitmap_, y, right, right, pen);
+      add_run(y, box.left, box.left, pen);
+      add_run(y, box.left + 1, right - 1, brush);
+      add_run(y, right, right, pen);
     }
   }
+  finish_operation();
 }
 
 void Canvas::ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -89,10 +175,11 @@ void Canvas::ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
     const std::int64_t outline_end =
         std::min(std::max(inset, std::max(neighbour(i - 1), neighbour(i + 1)) - 1), last_column - inset);
     const std::int64_t y = box.top + r;
-    paint_run(bitmap_, y, box.left + inset, box.left + outline_end, pen);
-    paint_run(bitmap_, y, box.left + outline_end + 1, box.left + last_column - outline_end - 1, brush);
-    paint_run(bitmap_, y, box.left + std::max(last_column - outline_end, inset), box.left + last_column - inset, pen);
+    add_run(y, box.left + inset, box.left + outline_end, pen);
+    add_run(y, box.left + outline_end + 1, box.left + last_column - outline_end - 1, brush);
+    add_run(y, box.left + std::max(last_column - outline_end, inset), box.left + last_column - inset, pen);
   }
+  finish_operation();
 }
 
 void Canvas::line_to(std::int32_t x, std::int32_t y) {
@@ -104,8 +191,9 @@ void Canvas::line_to(std::int32_t x, std::int32_t y) {
   const Pixel pen = pixel_of(to_raster_colour(pen_));
 
   if (dy == 0) {  // the common case: a horizontal line, its end point left out
-    if (dx > 0) paint_run(bitmap_, y0, x0, x - 1, pen);
-    else paint_run(bitmap_, y0, x + 1, x0, pen);
+    if (dx > 0) add_run(y0, x0, x - 1, pen);
+    else add_run(y0, x + 1, x0, pen);
+    finish_operation();
     return;
   }
 
@@ -133,9 +221,10 @@ void Canvas::line_to(std::int32_t x, std::int32_t y) {
     const std::int64_t major = major0 + direction * t;
     const i128 px = x_major ? major : minor, py = x_major ? minor : major;
     if (px >= 0 && px < bitmap_.width() && py >= 0 && py < bitmap_.height()) {
-      bitmap_.set_pixel(static_cast<int>(px), static_cast<int>(py), pen);
+      add_run(static_cast<std::int64_t>(py), static_cast<std::int64_t>(px), static_cast<std::int64_t>(px), pen);
     }
   }
+  finish_operation();
 }
 
 }  // namespace raster

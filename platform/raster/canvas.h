@@ -3,7 +3,13 @@
 // between operations. The operations take any 32-bit coordinates: what falls outside
 // the bitmap is dropped, and the work done grows with the pixels painted inside it,
 // never with the size of the shape.
+//
+// Operations are held back as runs of pixels and painted when the bitmap is next read,
+// latest first, each pixel once: what a later shape covers is never painted by an
+// earlier one. A stimulus whose figures cover the whole image therefore costs no more
+// than one that leaves most of it to the background.
 #include <cstdint>
+#include <vector>
 
 #include "bitmap.h"
 #include "colour.h"
@@ -14,7 +20,8 @@ class Canvas {
  public:
   Canvas(int width, int height) : bitmap_(width, height) {}
 
-  const Bitmap& bitmap() const { return bitmap_; }
+  // The pixels, with every operation so far painted.
+  const Bitmap& bitmap() const;
   int width() const { return bitmap_.width(); }
   int height() const { return bitmap_.height(); }
 
@@ -37,8 +44,20 @@ class Canvas {
   std::int32_t current_x() const { return cur_x_; }
   std::int32_t current_y() const { return cur_y_; }
 
+  // One operation's pixels inside the bitmap: runs of one colour, by ascending row.
+  struct Run {
+    int y, first, last;
+    Pixel pixel;
+  };
+
  private:
-  Bitmap bitmap_;
+  void add_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel pixel);
+  void finish_operation();
+  void paint_pending() const;
+
+  mutable Bitmap bitmap_;
+  mutable std::vector<std::vector<Run>> pending_;
+  std::vector<Run> current_;
   Colour pen_ = clBlack;
   Colour brush_ = clWhite;
   std::int32_t cur_x_ = 0;

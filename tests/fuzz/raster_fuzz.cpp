@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = 1 + static_cast<int>(static_cast<std::uint32_t>(in.take32()) % 64);
   const int height = 1 + static_cast<int>(static_cast<std::uint32_t>(in.take32()) % 64);
   raster::Canvas canvas(width, height);
+  // The same operations painted at once (read only at the end) and one by one (read
+  // after each) must give the same pixels.
+  raster::Canvas at_once(width, height), one_by_one(width, height);
   while (in.size > 0) {
     const std::int32_t op = in.take32() & 7;
     const std::int32_t x1 = coordinate(in), y1 = coordinate(in), x2 = coordinate(in), y2 = coordinate(in);
@@ -96,6 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)huge.inset(static_cast<std::uint32_t>(y1));
         break;
       }
+    }
+    for (raster::Canvas* c : {&at_once, &one_by_one}) {
+      switch (op) {
+        case 0: c->set_pen_colour(x1); break;
+        case 1: c->set_brush_colour(x1); break;
+        case 2: c->rectangle(x1, y1, x2, y2); break;
+        case 3: c->ellipse(x1, y1, x2, y2); break;
+        case 4: c->move_to(x1, y1); break;
+        case 5: c->line_to(x1, y1); break;
+        default: break;
+      }
+    }
+    (void)one_by_one.bitmap();
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (at_once.bitmap().pixel(x, y) != one_by_one.bitmap().pixel(x, y)) std::abort();
     }
   }
   return 0;
