@@ -10,9 +10,9 @@
 #include <QSize>
 #include <QWidget>
 
-namespace platform {
+#include "platform/qt/close_button.h"
 
-class CloseButton;
+namespace platform {
 
 class Form : public QWidget {
   Q_OBJECT

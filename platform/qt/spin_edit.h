@@ -23,6 +23,10 @@ class SpinEdit;
 // (37 for a 27-pixel em). 16 is the height of the desktop's system font.
 int spin_edit_height(const QFont& font, int system_text_height = 16);
 
+// The beep of a refused character. Test seam: while a sink is set, it is called instead
+// of QApplication::beep(); an empty function restores the beep.
+void set_beep_sink(std::function<void()> sink);
+
 // The text field of a spin edit: filters typed characters and steps on Up and Down.
 class SpinText : public QLineEdit {
   Q_OBJECT
