@@ -16,6 +16,11 @@ namespace stimulus {
 class NotAnInteger : public std::runtime_error {
  public:
   explicit NotAnInteger(std::string_view text);
+  // The text that failed, exactly as it was read.
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // The integer reading of a box's text (UTF-8): leading blanks (code 32 only) skipped,

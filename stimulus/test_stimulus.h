@@ -28,5 +28,7 @@ class TrialRandom {
 
 // Milliseconds since midnight from a UTC time of day.
 std::uint32_t seed_from_time_of_day(int hour, int minute, int second, int millisecond);
+// The seed for this moment: the system clock's UTC time of day in milliseconds.
+std::uint32_t seed_from_clock();
 
 }  // namespace stimulus
