@@ -16,6 +16,11 @@ void Bitmap::fill_run(int y, int first, int last, Pixel p) {
   std::fill(begin, begin + (last - first + 1), p);
 }
 
+void Bitmap::fill_rows(int first, int last, Pixel p) {
+  std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, first)),
+            pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, last + 1)), p);
+}
+
 void Bitmap::fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
 
 }  // namespace raster

@@ -20,6 +20,8 @@ class Bitmap {
   // Columns first..last of row y, both inside the bitmap and first <= last.
   void fill_run(int y, int first, int last, Pixel p);
   void fill(Pixel p);
+  // Whole rows first..last, which lie one after another in memory.
+  void fill_rows(int first, int last, Pixel p);
 
   const Pixel* row(int y) const { return pixels_.data() + index(0, y); }
   const Pixel* data() const { return pixels_.data(); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "ellipse_rows.h"
 
@@ -11,71 +10,11 @@ namespace {
 
 using i128 = __int128;
 
-// A box normalised from two corners in either order; sizes up to 2^32 - 1.
-struct NormalBox {
-  std::int64_t left, top, width, height;
-};
-
-NormalBox normalise(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  return {std::min<std::int64_t>(x1, x2), std::min<std::int64_t>(y1, y2),
-          std::abs(std::int64_t{x2} - x1), std::abs(std::int64_t{y2} - y1)};
-}
-
-// Rows of the box that lie inside the bitmap, as box-relative indices [first, last].
-struct RowRange {
-  std::int64_t first, last;
-};
-RowRange visible_rows(const NormalBox& box, const Bitmap& bitmap) {
-  return {std::max<std::int64_t>(0, -box.top), std::min<std::int64_t>(box.height - 1, bitmap.height() - 1 - box.top)};
-}
-
 // floor(n / d) for d > 0.
 i128 floor_div(i128 n, i128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
-// The columns of one row that are already painted: sorted, disjoint intervals.
-class CoveredColumns {
- public:
-  void clear() { spans_.clear(); }
-
-  // Calls paint(a, b) for each stretch of first..last not yet covered.
-  template <typename Paint>
-  void for_each_gap(int first, int last, Paint paint) const {
-    int from = first;
-    for (const auto& [a, b] : spans_) {
-      if (b < from) continue;
-      if (a > last) break;
-      if (a > from) paint(from, a - 1);
-      from = b + 1;
-    }
-    if (from <= last) paint(from, last);
-  }
-
-  void add(int first, int last) {
-    joined_.clear();
-    bool placed = false;
-    for (const auto& [a, b] : spans_) {
-      if (b + 1 < first) {
-        joined_.emplace_back(a, b);
-      } else if (a > last + 1) {
-        if (!placed) joined_.emplace_back(first, last);
-        placed = true;
-        joined_.emplace_back(a, b);
-      } else {  // touches or overlaps: one interval
-        first = std::min(first, a);
-        last = std::max(last, b);
-      }
-    }
-    if (!placed) joined_.emplace_back(first, last);
-    spans_.swap(joined_);
-  }
-
- private:
-  std::vector<std::pair<int, int>> spans_;
-  std::vector<std::pair<int, int>> joined_;  // kept to reuse its memory
-};
-
-// Operations held back before they are painted anyway, so that a canvas that is
-// drawn on and never read keeps a bounded list.
+// Operations held back at most before they are painted anyway, so that a canvas that
+// is drawn on and never read keeps a bounded list.
 constexpr std::size_t kMaxPending = 64;
 
 }  // namespace
@@ -85,101 +24,118 @@ const Bitmap& Canvas::bitmap() const {
   return bitmap_;
 }
 
-void Canvas::add_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel pixel) {
-  if (y < 0 || y >= bitmap_.height()) return;
-  first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, bitmap_.width() - 1);
-  if (first > last) return;
-  current_.push_back({static_cast<int>(y), static_cast<int>(first), static_cast<int>(last), pixel});
-}
-
-void Canvas::finish_operation() {
-  if (current_.empty()) return;
-  // Painting walks the rows downwards; a line may have come upwards.
-  std::stable_sort(current_.begin(), current_.end(), [](const Run& a, const Run& b) { return a.y < b.y; });
-  pending_.push_back(std::move(current_));
-  current_.clear();
+void Canvas::hold(Operation op, bool covers_bitmap) {
+  if (op.kind == Operation::Kind::kRuns ? op.runs.empty() : op.first_row > op.last_row) return;  // all outside
+  if (covers_bitmap) pending_.clear();     // it would all be painted over
+  pending_.push_back(std::move(op));
   if (pending_.size() >= kMaxPending) paint_pending();
 }
 
 void Canvas::paint_pending() const {
-  if (pending_.empty()) return;
-  // Row by row, the latest operation first, painting only what no later operation
-  // has painted in that row.
-  std::vector<std::size_t> cursor(pending_.size(), 0);
-  CoveredColumns covered;
-  int y = bitmap_.height();
-  for (const auto& op : pending_) y = std::min(y, op.front().y);
-  while (y < bitmap_.height()) {
-    int next_y = bitmap_.height();
-    covered.clear();
-    for (std::size_t i = pending_.size(); i-- > 0;) {
-      const auto& op = pending_[i];
-      std::size_t& k = cursor[i];
-      for (; k < op.size() && op[k].y == y; ++k) {
-        const Run& run = op[k];
-        covered.for_each_gap(run.first, run.last, [&](int a, int b) { bitmap_.fill_run(y, a, b, run.pixel); });
-        covered.add(run.first, run.last);
-      }
-      if (k < op.size()) next_y = std::min(next_y, op[k].y);
-    }
-    y = next_y;
-  }
+  for (const auto& op : pending_) paint(op);
   pending_.clear();
 }
 
-void Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  const NormalBox box = normalise(x1, y1, x2, y2);
-  if (box.width == 0 || box.height == 0) return;
-  const Pixel pen = pixel_of(to_raster_colour(pen_));
-  const Pixel brush = pixel_of(to_raster_colour(brush_));
-  const std::int64_t right = box.left + box.width - 1;
-  const RowRange rows = visible_rows(box, bitmap_);
-  for (std::int64_t r = rows.first; r <= rows.last; ++r) {
-    const std::int64_t y = box.top + r;
-    if (r == 0 || r == box.height - 1) {
-      add_run(y, box.left, right, pen);
-    } else {
-      add_run(y, box.left, box.left, pen);
-      add_run(y, box.left + 1, right - 1, brush);
-      add_run(y, right, right, pen);
-    }
+void Canvas::paint_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel p) const {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, bitmap_.width() - 1);
+  if (first <= last) bitmap_.fill_run(static_cast<int>(y), static_cast<int>(first), static_cast<int>(last), p);
+}
+
+void Canvas::paint(const Operation& op) const {
+  if (op.kind == Operation::Kind::kRuns) {
+    for (const Run& run : op.runs) bitmap_.fill_run(run.y, run.first, run.last, op.pen);
+    return;
   }
-  finish_operation();
+  if (op.kind == Operation::Kind::kRectangle) {
+    paint_rectangle(op);
+    return;
+  }
+  const std::int64_t last_column = op.width - 1;
+  for (int y = op.first_row; y <= op.last_row; ++y) {
+    // An ellipse pixel is on the outline when one of its four neighbours lies outside;
+    // within a row that is the end pixel and every pixel beyond the span of the row
+    // above or below.
+    const auto i = static_cast<std::size_t>(y - op.first_row + 1);
+    const std::int64_t inset = op.insets[i];
+    if (inset == EllipseRows::kEmptyRow) continue;
+    auto span_start = [&](std::size_t j) { return op.insets[j] == EllipseRows::kEmptyRow ? last_column + 1 : op.insets[j]; };
+    const std::int64_t outline_end =
+        std::min(std::max(inset, std::max(span_start(i - 1), span_start(i + 1)) - 1), last_column - inset);
+    paint_run(y, op.left + inset, op.left + outline_end, op.pen);
+    paint_run(y, op.left + outline_end + 1, op.left + last_column - outline_end - 1, op.brush);
+    paint_run(y, op.left + std::max(last_column - outline_end, inset), op.left + last_column - inset, op.pen);
+  }
+}
+
+void Canvas::paint_rectangle(const Operation& op) const {
+  const std::int64_t right = op.left + op.width - 1, bottom = op.top + op.height - 1;
+  if (right < 0 || op.left >= width()) return;
+  // Ring rows in the pen; the rows between: pen, brush, pen.
+  for (std::int64_t y : {op.top, bottom}) {
+    if (y >= op.first_row && y <= op.last_row) paint_run(y, op.left, right, op.pen);
+  }
+  const int mid_first = static_cast<int>(std::max<std::int64_t>(op.first_row, op.top + 1));
+  const int mid_last = static_cast<int>(std::min<std::int64_t>(op.last_row, bottom - 1));
+  if (mid_first > mid_last) return;
+  if (op.left <= 0 && right >= width() - 1) {
+    // Full-width rows lie end to end in memory: one fill, then the side pixels.
+    bitmap_.fill_rows(mid_first, mid_last, op.brush);
+    for (int y = mid_first; y <= mid_last; ++y) {
+      if (op.left == 0) bitmap_.set_pixel(0, y, op.pen);
+      if (right == width() - 1) bitmap_.set_pixel(width() - 1, y, op.pen);
+    }
+    return;
+  }
+  for (int y = mid_first; y <= mid_last; ++y) {
+    paint_run(y, op.left, op.left, op.pen);
+    paint_run(y, op.left + 1, right - 1, op.brush);
+    paint_run(y, right, right, op.pen);
+  }
+}
+
+namespace {
+
+// The box of two corners in either order (sizes up to 2^32 - 1) and the rows of the
+// bitmap it reaches.
+template <typename Operation>
+Operation box_operation(typename Operation::Kind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                        std::int32_t y2, int bitmap_height, Pixel pen, Pixel brush) {
+  Operation op{};
+  op.kind = kind;
+  op.left = std::min(x1, x2);
+  op.top = std::min(y1, y2);
+  op.width = std::abs(std::int64_t{x2} - x1);
+  op.height = std::abs(std::int64_t{y2} - y1);
+  op.first_row = static_cast<int>(std::max<std::int64_t>(op.top, 0));
+  op.last_row = static_cast<int>(std::min<std::int64_t>(op.top + op.height - 1, bitmap_height - 1));
+  if (op.width == 0) op.last_row = -1;
+  op.pen = pen;
+  op.brush = brush;
+  return op;
+}
+
+}  // namespace
+
+void Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  Operation op = box_operation<Operation>(Operation::Kind::kRectangle, x1, y1, x2, y2, height(),
+                                          pixel_of(to_raster_colour(pen_)), pixel_of(to_raster_colour(brush_)));
+  const bool covers = op.left <= 0 && op.top <= 0 && op.left + op.width >= width() && op.top + op.height >= height();
+  hold(std::move(op), covers);
 }
 
 void Canvas::ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  const NormalBox box = normalise(x1, y1, x2, y2);
-  if (box.width == 0 || box.height == 0) return;
-  const RowRange rows = visible_rows(box, bitmap_);
-  if (rows.first > rows.last) return;
-  const Pixel pen = pixel_of(to_raster_colour(pen_));
-  const Pixel brush = pixel_of(to_raster_colour(brush_));
-  const EllipseRows shape(box.width, box.height);
-
-  // Each row's outline depends on the rows above and below it, so work out the insets
-  // of the visible rows and one more on either side.
-  std::vector<std::int64_t> insets;
-  insets.reserve(static_cast<std::size_t>(rows.last - rows.first + 3));
-  for (std::int64_t r = rows.first - 1; r <= rows.last + 1; ++r) insets.push_back(shape.inset(r));
-
-  const std::int64_t last_column = box.width - 1;
-  for (std::int64_t r = rows.first; r <= rows.last; ++r) {
-    const std::size_t i = static_cast<std::size_t>(r - rows.first + 1);
-    const std::int64_t inset = insets[i];
-    if (inset == EllipseRows::kEmptyRow) continue;
-    // A pixel is on the outline when one of its four neighbours lies outside the
-    // ellipse; inside a row that is the end pixel, and every pixel beyond the span of
-    // the row above or below.
-    auto neighbour = [&](std::size_t j) { return insets[j] == EllipseRows::kEmptyRow ? last_column + 1 : insets[j]; };
-    const std::int64_t outline_end =
-        std::min(std::max(inset, std::max(neighbour(i - 1), neighbour(i + 1)) - 1), last_column - inset);
-    const std::int64_t y = box.top + r;
-    add_run(y, box.left + inset, box.left + outline_end, pen);
-    add_run(y, box.left + outline_end + 1, box.left + last_column - outline_end - 1, brush);
-    add_run(y, box.left + std::max(last_column - outline_end, inset), box.left + last_column - inset, pen);
+  Operation op = box_operation<Operation>(Operation::Kind::kEllipse, x1, y1, x2, y2, height(),
+                                          pixel_of(to_raster_colour(pen_)), pixel_of(to_raster_colour(brush_)));
+  if (op.first_row > op.last_row) return;
+  // Each row's outline depends on the rows above and below it.
+  op.insets = EllipseRows(op.width, op.height).insets(op.first_row - 1 - op.top, op.last_row + 1 - op.top);
+  bool covers = op.first_row == 0 && op.last_row == height() - 1;
+  for (int y = op.first_row; covers && y <= op.last_row; ++y) {
+    const std::int64_t inset = op.insets[static_cast<std::size_t>(y - op.first_row + 1)];
+    covers = inset != EllipseRows::kEmptyRow && op.left + inset <= 0 && op.left + op.width - inset >= width();
   }
-  finish_operation();
+  hold(std::move(op), covers);
 }
 
 void Canvas::line_to(std::int32_t x, std::int32_t y) {
@@ -188,43 +144,42 @@ void Canvas::line_to(std::int32_t x, std::int32_t y) {
   cur_y_ = y;
   const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
   if (dx == 0 && dy == 0) return;
-  const Pixel pen = pixel_of(to_raster_colour(pen_));
+  Operation op{};
+  op.kind = Operation::Kind::kRuns;
+  op.pen = pixel_of(to_raster_colour(pen_));
+  auto add = [&](std::int64_t ry, std::int64_t first, std::int64_t last) {
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min<std::int64_t>(last, width() - 1);
+    if (ry < 0 || ry >= height() || first > last) return;
+    op.runs.push_back({static_cast<int>(ry), static_cast<int>(first), static_cast<int>(last)});
+  };
 
   if (dy == 0) {  // the common case: a horizontal line, its end point left out
-    if (dx > 0) add_run(y0, x0, x - 1, pen);
-    else add_run(y0, x + 1, x0, pen);
-    finish_operation();
-    return;
-  }
-
-  // Any other line: one pixel per step along the major axis (end point left out), the
-  // minor coordinate rounded to the nearest, halves towards the smaller coordinate.
-  const bool x_major = std::llabs(dx) >= std::llabs(dy);
-  const std::int64_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-  const std::int64_t d_major = x_major ? dx : dy, d_minor = x_major ? dy : dx;
-  const std::int64_t steps = std::llabs(d_major), direction = d_major > 0 ? 1 : -1;
-  const std::int64_t major_limit = (x_major ? bitmap_.width() : bitmap_.height()) - 1;
-  // Only the steps whose major coordinate lies inside the bitmap.
-  std::int64_t t_first, t_last;
-  if (direction > 0) {
-    t_first = std::max<std::int64_t>(0, -major0);
-    t_last = std::min(steps - 1, major_limit - major0);
+    if (dx > 0) add(y0, x0, x - 1);
+    else add(y0, x + 1, x0);
   } else {
-    t_first = std::max<std::int64_t>(0, major0 - major_limit);
-    t_last = std::min(steps - 1, major0);
-  }
-  for (std::int64_t t = t_first; t <= t_last; ++t) {
-    // round-half-down(d_minor * t / steps) = ceil((2 d_minor t - steps) / (2 steps))
-    const i128 numerator = 2 * static_cast<i128>(d_minor) * t - steps;
-    const i128 offset = -floor_div(-numerator, 2 * static_cast<i128>(steps));
-    const i128 minor = minor0 + offset;
-    const std::int64_t major = major0 + direction * t;
-    const i128 px = x_major ? major : minor, py = x_major ? minor : major;
-    if (px >= 0 && px < bitmap_.width() && py >= 0 && py < bitmap_.height()) {
-      add_run(static_cast<std::int64_t>(py), static_cast<std::int64_t>(px), static_cast<std::int64_t>(px), pen);
+    // One pixel per step along the major axis (end point left out), the minor
+    // coordinate rounded to the nearest, halves towards the smaller coordinate.
+    const bool x_major = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+    const std::int64_t d_major = x_major ? dx : dy, d_minor = x_major ? dy : dx;
+    const std::int64_t steps = std::llabs(d_major), direction = d_major > 0 ? 1 : -1;
+    const std::int64_t major_limit = (x_major ? width() : height()) - 1;
+    // Only the steps whose major coordinate lies inside the bitmap.
+    const std::int64_t t_first = std::max<std::int64_t>(0, direction > 0 ? -major0 : major0 - major_limit);
+    const std::int64_t t_last = std::min(steps - 1, direction > 0 ? major_limit - major0 : major0);
+    for (std::int64_t t = t_first; t <= t_last; ++t) {
+      // round-half-down(d_minor * t / steps) = ceil((2 d_minor t - steps) / (2 steps))
+      const i128 numerator = 2 * static_cast<i128>(d_minor) * t - steps;
+      const i128 minor = minor0 - floor_div(-numerator, 2 * static_cast<i128>(steps));
+      const std::int64_t major = major0 + direction * t;
+      if (minor < INT32_MIN || minor > INT32_MAX) continue;
+      const auto m = static_cast<std::int64_t>(minor);
+      if (x_major) add(m, major, major);
+      else add(major, m, m);
     }
   }
-  finish_operation();
+  hold(std::move(op), false);
 }
 
 }  // namespace raster

@@ -4,10 +4,9 @@
 // the bitmap is dropped, and the work done grows with the pixels painted inside it,
 // never with the size of the shape.
 //
-// Operations are held back as runs of pixels and painted when the bitmap is next read,
-// latest first, each pixel once: what a later shape covers is never painted by an
-// earlier one. A stimulus whose figures cover the whole image therefore costs no more
-// than one that leaves most of it to the background.
+// Operations are held back and painted, in order, when the bitmap is next read; one
+// that covers the whole bitmap drops those before it unpainted. So a stimulus whose
+// figures cover the whole image costs no more than one that leaves most of it white.
 #include <cstdint>
 #include <vector>
 
@@ -44,20 +43,29 @@ class Canvas {
   std::int32_t current_x() const { return cur_x_; }
   std::int32_t current_y() const { return cur_y_; }
 
-  // One operation's pixels inside the bitmap: runs of one colour, by ascending row.
+ private:
+  // A run of pixels of one row, inside the bitmap.
   struct Run {
     int y, first, last;
-    Pixel pixel;
+  };
+  // An operation waiting to be painted: a box with its visible rows, or loose runs.
+  struct Operation {
+    enum class Kind { kRectangle, kEllipse, kRuns } kind;
+    std::int64_t left, top, width, height;  // the box, normalised
+    int first_row, last_row;                // rows of the bitmap it reaches
+    Pixel pen, brush;
+    std::vector<std::int64_t> insets;       // ellipse: rows first_row-1 .. last_row+1
+    std::vector<Run> runs;                  // lines
   };
 
- private:
-  void add_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel pixel);
-  void finish_operation();
+  void hold(Operation op, bool covers_bitmap);
+  void paint(const Operation& op) const;
+  void paint_rectangle(const Operation& op) const;
   void paint_pending() const;
+  void paint_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel p) const;
 
   mutable Bitmap bitmap_;
-  mutable std::vector<std::vector<Run>> pending_;
-  std::vector<Run> current_;
+  mutable std::vector<Operation> pending_;
   Colour pen_ = clBlack;
   Colour brush_ = clWhite;
   std::int32_t cur_x_ = 0;
