@@ -1,0 +1,2 @@
+add_executable(drawing_bench drawing_bench.cpp)
+target_link_libraries(drawing_bench PRIVATE baldwin_stimulus baldwin_raster benchmark::benchmark_main)
