@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# A PNG of the whole program window as it opens, on a private Xvfb display.
+# Usage: scripts/screenshot.sh [path/to/baldwin] [out.png]
+set -euo pipefail
+root=$(dirname "$(realpath "$0")")/..
+program=$(realpath "${1:-$root/build/baldwin}")
+out=${2:-screenshot.png}
+. "$root/tests/xvfb_common.sh"
+cleanup() {
+  if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
+  stop_private_display
+}
+trap cleanup EXIT
+start_private_display
+start_program "$program"
+xdotool windowfocus --sync "$APP_WINDOW"
+sleep 0.3
+import -window "$APP_WINDOW" "$out"
+echo "$out"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real program on a real X server: where its window opens, that Up in it makes the
+# comparison line one pixel longer on screen, and that Alt+C ends it with exit code 0.
+# Usage: real_window_test.sh path/to/baldwin
+set -euo pipefail
+program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb_common.sh"
+
+work=$(mktemp -d)
+cleanup() {
+  if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then kill "$APP_PID" 2>/dev/null || true; fi
+  stop_private_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_private_display
+start_program "$program"
+
+# Without a window manager there is no frame, so the client area sits where the
+# frame's top-left corner was asked to be.
+read -r x y w h < <(window_geometry "$APP_WINDOW")
+echo "window at ($x, $y), client $w x $h"
+[ "$x $y" = "4 12" ] || fail "window at ($x, $y), expected (4, 12)"
+[ "$w $h" = "1008 699" ] || fail "client area $w x $h, expected 1008 x 699"
+
+# Row 200 of the comparison image (Image2 at 512, 56 in the client area, 400 wide) as
+# one character per pixel: '#' black, '.' anything else.
+comparison_row() {
+  import -window root "$work/$1.png"
+  convert "$work/$1.png" -crop "400x1+$((x + 512))+$((y + 56 + 200))" +repage \
+      -depth 8 txt:- | awk 'NR > 1 {print ($3 == "#000000") ? "#" : "."}' | tr -d '\n'
+}
+# Length of the black run through the figure centre, column 200 of the image.
+centre_run() {
+  local row=$1 left=200 right=200
+  [ "${row:200:1}" = "#" ] || { echo 0; return; }
+  while [ $left -gt 0 ] && [ "${row:$((left - 1)):1}" = "#" ]; do left=$((left - 1)); done
+  while [ $right -lt 399 ] && [ "${row:$((right + 1)):1}" = "#" ]; do right=$((right + 1)); done
+  echo $((right - left + 1))
+}
+
+xdotool windowfocus --sync "$APP_WINDOW"
+sleep 0.3
+before=$(comparison_row before)
+[ ${#before} -eq 400 ] || fail "could not read row 200 of the comparison (${#before} pixels)"
+xdotool key Up
+sleep 0.5
+after=$(comparison_row after)
+run_before=$(centre_run "$before")
+run_after=$(centre_run "$after")
+black_before=$(tr -cd '#' <<<"$before" | wc -c)
+black_after=$(tr -cd '#' <<<"$after" | wc -c)
+echo "black run through the centre: $run_before -> $run_after; black pixels in the row: $black_before -> $black_after"
+[ "$run_before" -gt 0 ] || fail "no line through the centre of the comparison"
+[ "$run_after" -eq $((run_before + 1)) ] || fail "Up did not lengthen the line by one pixel"
+[ "$black_after" -eq $((black_before + 1)) ] || fail "Up changed the row by more than one pixel"
+
+xdotool key alt+c
+status=0
+timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "Alt+C did not end the program"
+wait "$APP_PID" || status=$?
+APP_PID=
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "PASS: opened at (4, 12) with 1008 x 699, Up drew one pixel more, Alt+C exited with 0"

@@ -1,0 +1,154 @@
+// What an unreadable box leaves behind: each failing read ends the handler there, with
+// one error box, and nothing done before it is undone.
+#include <QCoreApplication>
+
+#include "window_fixture.h"
+#include "window_pictures.h"
+
+namespace window_test {
+namespace {
+
+#define EXPECT_PICTURE(actual, expected) EXPECT_EQ(differences(actual, expected), QString())
+
+QString not_an_integer(const QString& text) {
+  return QStringLiteral("'%1' は整数ではありません.").arg(text);
+}
+
+class WindowFailures : public WindowTest {
+ protected:
+  // The window with a known comparison text, its pictures drawn from it, and the
+  // generator at state 0, whose next outcome is 0 (Edit4, "30").
+  void open_showing(const QString& spin_text) {
+    open(/*state=*/0);
+    form->SpinEdit1->set_text(spin_text);
+    test_before = shown(form->Image1);
+    comparison_before = shown(form->Image2);
+    ASSERT_TRUE(errors.empty());
+  }
+  void expect_one_error(const QString& text) {
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, not_an_integer(text));
+    EXPECT_EQ(errors[0].caption, QCoreApplication::applicationName());
+    EXPECT_FALSE(errors[0].caption.isEmpty());
+  }
+  QImage test_before, comparison_before;
+};
+
+TEST_F(WindowFailures, UnreadableChosenStartValueLeavesEverythingButTheGenerator) {
+  open_showing("77");
+  form->Edit4->setText("3x");
+  click(form->Button1);
+  expect_one_error("3x");
+  EXPECT_EQ(trials_since(0), 1);
+  EXPECT_EQ(form->SpinEdit1->text(), "77");
+  EXPECT_PICTURE(shown(form->Image1), test_before);
+  EXPECT_PICTURE(shown(form->Image2), comparison_before);
+  EXPECT_EQ(focus_name(), "Button1");
+}
+
+TEST_F(WindowFailures, TheStartValueNotChosenIsNotRead) {
+  open_showing("77");
+  form->Edit13->setText("?");
+  click(form->Button1);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(form->SpinEdit1->text(), "30");
+  EXPECT_PICTURE(shown(form->Image1), default_test_stimulus());
+  EXPECT_PICTURE(shown(form->Image2), comparison_for(30));
+  EXPECT_EQ(focus_name(), "SpinEdit1");
+}
+
+TEST_F(WindowFailures, UnreadableSizeStopsTheTrialInsideTheSpinEditsChange) {
+  open_showing("77");
+  form->Edit10->setText("abc");
+  click(form->Button1);
+  expect_one_error("abc");
+  EXPECT_EQ(form->SpinEdit1->text(), "30");
+  EXPECT_PICTURE(shown(form->Image2), cleared());  // the frame only
+  EXPECT_PICTURE(shown(form->Image1), test_before);
+  EXPECT_EQ(focus_name(), "Button1");
+}
+
+TEST_F(WindowFailures, UnreadableSizeWithTheSameStartValueBlanksTheTestStimulus) {
+  open_showing("30");
+  form->Edit10->setText("abc");
+  click(form->Button1);
+  expect_one_error("abc");
+  EXPECT_EQ(form->SpinEdit1->text(), "30");
+  EXPECT_PICTURE(shown(form->Image1), cleared());
+  EXPECT_PICTURE(shown(form->Image2), comparison_before);
+  EXPECT_EQ(focus_name(), "Button1");
+}
+
+TEST_F(WindowFailures, UnreadableTestLengthLeavesTheClearedTestStimulus) {
+  open_showing("77");
+  form->Edit1->setText("1.5");
+  click(form->Button1);
+  expect_one_error("1.5");
+  EXPECT_EQ(form->SpinEdit1->text(), "30");
+  EXPECT_PICTURE(shown(form->Image2), comparison_for(30));  // drawn by the change
+  EXPECT_PICTURE(shown(form->Image1), cleared());
+  EXPECT_EQ(focus_name(), "Button1");
+}
+
+TEST_F(WindowFailures, AFailedChangeOfShapeKeepsTheNewShape) {
+  open_showing("77");
+  form->Edit1->setText("x");
+  click(form->RadioGroup1->item(1));
+  expect_one_error("x");
+  EXPECT_EQ(form->RadioGroup1->item_index(), 1);
+  EXPECT_EQ(trials_since(0), 1);
+  EXPECT_EQ(focus_name(), "RadioGroup1.1");
+}
+
+TEST_F(WindowFailures, EveryStepWithAnUnreadableSizeReportsAndKeepsTheFrame) {
+  open_showing("77");
+  form->Edit10->setText("abc");
+  ASSERT_EQ(focus_name(), "SpinEdit1");
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  ASSERT_EQ(errors.size(), 2u);
+  for (const Recorded& e : errors) EXPECT_EQ(e.text, not_an_integer("abc"));
+  EXPECT_EQ(form->SpinEdit1->text(), "79");
+  EXPECT_PICTURE(shown(form->Image2), cleared());
+  EXPECT_EQ(focus_name(), "SpinEdit1");
+
+  // Once the size reads again, the next step draws the whole comparison.
+  form->Edit10->setText("80");
+  key(Qt::Key_Down);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(centre_run(shown(form->Image2)), 78 + 3);
+}
+
+TEST_F(WindowFailures, ALaterSizeReachesOnlyTheComparisonUntilTheNextTrial) {
+  open_showing("150");
+  form->Edit10->setText("100");
+  EXPECT_PICTURE(shown(form->Image2), comparison_before);  // editing redraws nothing
+  key(Qt::Key_Up);
+  const QImage comparison = shown(form->Image2);
+  // Squares of side 100 now: the outline on rows 150 and 249.
+  EXPECT_EQ(at(comparison, 100, 150), kBlack);
+  EXPECT_EQ(at(comparison, 100, 249), kBlack);
+  EXPECT_EQ(at(comparison, 100, 250), kWhite);
+  EXPECT_PICTURE(shown(form->Image1), test_before);
+  EXPECT_TRUE(errors.empty());
+}
+
+class FailingCreation : public WindowTest {
+  void before_create(TForm1& window) override {
+    window.Edit4->setText("a");
+    window.Edit13->setText("b");
+  }
+};
+
+TEST_F(FailingCreation, IsReportedAndTheWindowStillOpens) {
+  open();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].text == not_an_integer("a") || errors[0].text == not_an_integer("b"));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->SpinEdit1->text(), "150");  // as stored: the trial stopped before it
+  EXPECT_EQ(form->Image1->picture(), nullptr);
+  EXPECT_EQ(form->Image2->picture(), nullptr);
+}
+
+}  // namespace
+}  // namespace window_test

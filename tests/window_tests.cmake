@@ -1,0 +1,10 @@
+# The experiment window, driven through its real event routing on the offscreen
+# platform, and the real program under Xvfb.
+baldwin_test(window_test
+  SOURCES window_test_main.cpp window_adjustment_test.cpp window_keys_test.cpp
+          window_failure_test.cpp window_layout_test.cpp
+  LIBS baldwin_app Qt6::Test)
+
+add_test(NAME window_real_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/real_window_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
