@@ -43,23 +43,28 @@ void Canvas::paint_run(std::int64_t y, std::int64_t first, std::int64_t last, Pi
 }
 
 void Canvas::paint(const Operation& op) const {
-  if (op.kind == Operation::Kind::kRuns) {
-    for (const Run& run : op.runs) bitmap_.fill_run(run.y, run.first, run.last, op.pen);
-    return;
+  switch (op.kind) {
+    case Operation::Kind::kRectangle: paint_rectangle(op); break;
+    case Operation::Kind::kEllipse: paint_ellipse(op); break;
+    case Operation::Kind::kFill: bitmap_.fill(op.brush); break;
+    case Operation::Kind::kRuns:
+      for (const Run& run : op.runs) bitmap_.fill_run(run.y, run.first, run.last, op.pen);
+      break;
   }
-  if (op.kind == Operation::Kind::kRectangle) {
-    paint_rectangle(op);
-    return;
-  }
+}
+
+void Canvas::paint_ellipse(const Operation& op) const {
+  // Each row's outline depends on the rows above and below it.
+  const auto insets = EllipseRows(op.width, op.height).insets(op.first_row - 1 - op.top, op.last_row + 1 - op.top);
   const std::int64_t last_column = op.width - 1;
   for (int y = op.first_row; y <= op.last_row; ++y) {
-    // An ellipse pixel is on the outline when one of its four neighbours lies outside;
-    // within a row that is the end pixel and every pixel beyond the span of the row
-    // above or below.
+    // A pixel is on the outline when one of its four neighbours lies outside; within a
+    // row that is the end pixel and every pixel beyond the span of the row above or
+    // below.
     const auto i = static_cast<std::size_t>(y - op.first_row + 1);
-    const std::int64_t inset = op.insets[i];
+    const std::int64_t inset = insets[i];
     if (inset == EllipseRows::kEmptyRow) continue;
-    auto span_start = [&](std::size_t j) { return op.insets[j] == EllipseRows::kEmptyRow ? last_column + 1 : op.insets[j]; };
+    auto span_start = [&](std::size_t j) { return insets[j] == EllipseRows::kEmptyRow ? last_column + 1 : insets[j]; };
     const std::int64_t outline_end =
         std::min(std::max(inset, std::max(span_start(i - 1), span_start(i + 1)) - 1), last_column - inset);
     paint_run(y, op.left + inset, op.left + outline_end, op.pen);
@@ -120,22 +125,36 @@ Operation box_operation(typename Operation::Kind kind, std::int32_t x1, std::int
 void Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   Operation op = box_operation<Operation>(Operation::Kind::kRectangle, x1, y1, x2, y2, height(),
                                           pixel_of(to_raster_colour(pen_)), pixel_of(to_raster_colour(brush_)));
-  const bool covers = op.left <= 0 && op.top <= 0 && op.left + op.width >= width() && op.top + op.height >= height();
-  hold(std::move(op), covers);
+  // Does the box reach `margin` pixels beyond every side of the bitmap?
+  auto reaches_beyond = [&](std::int64_t margin) {
+    return op.left <= -margin && op.top <= -margin && op.left + op.width >= width() + margin &&
+           op.top + op.height >= height() + margin;
+  };
+  if (reaches_beyond(1)) op.kind = Operation::Kind::kFill;  // its ring lies outside
+  hold(std::move(op), reaches_beyond(0));
 }
 
 void Canvas::ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   Operation op = box_operation<Operation>(Operation::Kind::kEllipse, x1, y1, x2, y2, height(),
                                           pixel_of(to_raster_colour(pen_)), pixel_of(to_raster_colour(brush_)));
   if (op.first_row > op.last_row) return;
-  // Each row's outline depends on the rows above and below it.
-  op.insets = EllipseRows(op.width, op.height).insets(op.first_row - 1 - op.top, op.last_row + 1 - op.top);
-  bool covers = op.first_row == 0 && op.last_row == height() - 1;
-  for (int y = op.first_row; covers && y <= op.last_row; ++y) {
-    const std::int64_t inset = op.insets[static_cast<std::size_t>(y - op.first_row + 1)];
-    covers = inset != EllipseRows::kEmptyRow && op.left + inset <= 0 && op.left + op.width - inset >= width();
-  }
-  hold(std::move(op), covers);
+  // The ellipse is convex and its rows nest, the widest in the middle: it covers the
+  // bitmap's columns in every row from `top` to `bottom` when it covers them in those
+  // two rows.
+  const EllipseRows shape(op.width, op.height);
+  auto spans = [&](std::int64_t top, std::int64_t bottom, std::int64_t margin) {
+    for (std::int64_t y : {top, bottom}) {
+      const std::int64_t inset = shape.inset(y - op.top);
+      if (inset == EllipseRows::kEmptyRow || op.left + inset > -margin ||
+          op.left + op.width - inset < width() + margin) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // With a pixel to spare all round, no outline pixel falls inside: just the brush.
+  if (spans(-1, height(), 1)) op.kind = Operation::Kind::kFill;
+  hold(std::move(op), spans(0, height() - 1, 0));
 }
 
 void Canvas::line_to(std::int32_t x, std::int32_t y) {

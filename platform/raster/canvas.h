@@ -48,19 +48,20 @@ class Canvas {
   struct Run {
     int y, first, last;
   };
-  // An operation waiting to be painted: a box with its visible rows, or loose runs.
+  // An operation waiting to be painted: a box with its visible rows, loose runs, or
+  // the brush over the whole bitmap (a shape whose outline lies wholly outside it).
   struct Operation {
-    enum class Kind { kRectangle, kEllipse, kRuns } kind;
+    enum class Kind { kRectangle, kEllipse, kRuns, kFill } kind;
     std::int64_t left, top, width, height;  // the box, normalised
     int first_row, last_row;                // rows of the bitmap it reaches
     Pixel pen, brush;
-    std::vector<std::int64_t> insets;       // ellipse: rows first_row-1 .. last_row+1
     std::vector<Run> runs;                  // lines
   };
 
   void hold(Operation op, bool covers_bitmap);
   void paint(const Operation& op) const;
   void paint_rectangle(const Operation& op) const;
+  void paint_ellipse(const Operation& op) const;
   void paint_pending() const;
   void paint_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel p) const;
 
