@@ -196,7 +196,9 @@ void SpinArrow::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------
 SpinEdit::SpinEdit(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::StrongFocus);
+  // Not ClickFocus: a press on an arrow must not focus the field as a click into the
+  // text would (that would keep the text unselected).
+  setFocusPolicy(Qt::TabFocus);
   editor_ = new SpinText(this);
   setFocusProxy(editor_);
   up_ = new SpinArrow(this, 1);

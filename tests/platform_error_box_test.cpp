@@ -1,0 +1,116 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+
+#include "platform/qt/dispatch.h"
+#include "platform_test_support.h"
+
+namespace platform_test {
+namespace {
+
+TEST(ErrorBox, FullStopUnlessEmptyOrEndingInACodeUpTo0x2E) {
+  struct {
+    QString in, out;
+  } const cases[] = {
+      {"", ""},
+      {"abc", "abc."},
+      {"'x' は整数ではありません", "'x' は整数ではありません."},
+      {"1", "1."},
+      {"done.", "done."},
+      {"what?", "what?."},  // '?' is 0x3F
+      {"hm!", "hm!"},
+      {"a-", "a-"},
+      {"a,", "a,"},
+      {"a ", "a "},
+      {"a\n", "a\n"},
+      {"(x)", "(x)"},   // ')' is 0x29
+      {"x/", "x/."},    // '/' is 0x2F
+      {"全角。", "全角。."},
+      {QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::with_full_stop(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(Dispatch, WhatLeavesAHandlerIsShownWithTheApplicationTitle) {
+  ErrorRecorder errors;
+  EXPECT_TRUE(platform::run_guarded([] {}));
+  EXPECT_TRUE(platform::run_guarded({}));
+  EXPECT_FALSE(platform::run_guarded([] { throw std::runtime_error("'abc' は整数ではありません"); }));
+  EXPECT_FALSE(platform::run_guarded([] { throw std::bad_alloc(); }));
+  EXPECT_FALSE(platform::run_guarded([] { throw 42; }));
+  ASSERT_EQ(errors.shown.size(), 3u);
+  EXPECT_EQ(errors.shown[0].text, QStringLiteral("'abc' は整数ではありません."));
+  EXPECT_EQ(errors.shown[0].caption, QCoreApplication::applicationName());
+  EXPECT_EQ(errors.shown[1].text, QStringLiteral("システム リソースが足りません."));
+  EXPECT_FALSE(errors.shown[2].text.isEmpty());
+}
+
+TEST(ErrorBox, MouseCaptureIsReleasedBeforeTheBoxOpens) {
+  ErrorRecorder errors;
+  TestForm form;
+  show_active(&form);
+  QWidget* seen_grabber = &form;
+  platform::set_error_sink([&](const QString&, const QString&) { seen_grabber = QWidget::mouseGrabber(); });
+  form.button->grabMouse();
+  ASSERT_EQ(QWidget::mouseGrabber(), form.button);
+  platform::show_error(QStringLiteral("x"));
+  EXPECT_EQ(seen_grabber, nullptr);
+}
+
+// The real box, inspected from inside its own event loop and then closed.
+TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
+  TestForm form;
+  show_active(&form);
+  form.set_active_control(form.edit);
+  struct Seen {
+    bool found = false;
+    QString title, label_text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    Qt::TextFormat format = Qt::RichText;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool form_blocked = false;
+  } seen;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    seen.found = true;
+    seen.title = box->windowTitle();
+    seen.icon = box->icon();
+    seen.buttons = static_cast<int>(box->buttons().size());
+    seen.format = box->textFormat();
+    seen.modality = box->windowModality();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      seen.label_text = label->text();
+      seen.format = label->textFormat();
+    }
+    // Input to the window is refused while the box is open.
+    const int clicks = form.button_clicks;
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      form.button->geometry().center());
+    seen.form_blocked = form.button_clicks == clicks;
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  platform::show_error(QStringLiteral("<b>x</b>"));
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.title, QCoreApplication::applicationName());
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, 1);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.label_text, QStringLiteral("<b>x</b>."));
+  EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+  EXPECT_TRUE(seen.form_blocked);
+  // Afterwards the window is active again with its focus where it was.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_TRUE(form.edit->hasFocus());
+}
+
+}  // namespace
+}  // namespace platform_test
