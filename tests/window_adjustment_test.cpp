@@ -122,6 +122,21 @@ TEST_F(WindowTest, StartValuesFollowTheGeneratorFromStateZero) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(WindowTest, ATrialRedrawsTheComparisonEvenWhenItsValueStays) {
+  open(/*state=*/0);
+  form->SpinEdit1->set_text("30");  // the next start value: no change event will come
+  form->Edit10->setText("100");
+  click(form->Button1);
+  EXPECT_EQ(form->SpinEdit1->text(), "30");
+  // Both stimuli now have squares of side 100: rows 150 to 249.
+  const QImage test = shown(form->Image1), comparison = shown(form->Image2);
+  EXPECT_EQ(at(test, 150, 150), kRed);
+  EXPECT_EQ(at(comparison, 150, 150), kBlack);
+  EXPECT_EQ(at(comparison, 150, 249), kBlack);
+  EXPECT_EQ(at(comparison, 150, 200), kWhite);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WindowTest, AStartValueInAnotherFormIsShownInDecimal) {
   open(/*state=*/0);
   form->Edit4->setText(" $1E");
