@@ -3,7 +3,6 @@
 
 #include "app/app_setup.h"
 #include "app/main_window.h"
-#include "platform/qt/dispatch.h"
 
 int main(int argc, char** argv) {
   baldwin::prepare_platform_environment();
@@ -11,11 +10,6 @@ int main(int argc, char** argv) {
   baldwin::set_up_application(app);
 
   TForm1 Form1;
-  // An error box during creation must not end the program when it closes: no window
-  // of ours is on screen yet.
-  app.setQuitOnLastWindowClosed(false);
-  platform::run_guarded([&Form1] { Form1.FormCreate(&Form1); });
-  app.setQuitOnLastWindowClosed(true);
-  Form1.show();
+  start_up(Form1);
   return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QPalette>
@@ -16,6 +17,7 @@
 #include "app/app_setup.h"
 #include "app/window_layout.h"
 #include "stimulus/comparison_stimulus.h"
+#include "platform/qt/dispatch.h"
 #include "stimulus/figure.h"
 
 using baldwin::ControlKind;
@@ -223,4 +225,14 @@ void TForm1::SpinEdit1Change(QObject* Sender) { Button2Click(Sender); }
 void TForm1::Button3Click(QObject*) {
   // Saving the test stimulus to the path in Edit3 comes here; until then the button
   // does nothing.
+}
+
+void start_up(TForm1& form) {
+  // An error box during creation must not end the program when it closes: no window
+  // of ours is on screen yet.
+  const bool quit_on_last = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
+  platform::run_guarded([&form] { form.FormCreate(&form); });
+  QApplication::setQuitOnLastWindowClosed(quit_on_last);
+  form.show();
 }

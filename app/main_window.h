@@ -67,3 +67,7 @@ class TForm1 : public platform::Form {
 
   stimulus::TrialRandom random_;
 };
+
+// The window's start: FormCreate runs once (a failure in it is reported and the window
+// opens all the same), then the window is shown.
+void start_up(TForm1& form);

@@ -29,6 +29,20 @@ TEST_F(WindowTest, OpensWithBothStimuliDrawnAndTheAdjustmentFocused) {
   EXPECT_FALSE(form->Button2->isVisible());
 }
 
+TEST_F(WindowTest, ResizingMovesNoControl) {
+  open();
+  const QRect image2 = form->Image2->geometry(), close = form->BitBtn1->geometry();
+  const QImage comparison = shown(form->Image2);
+  for (const QSize size : {QSize(600, 400), QSize(1200, 900)}) {
+    form->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), size);
+    EXPECT_EQ(form->Image2->geometry(), image2);
+    EXPECT_EQ(form->BitBtn1->geometry(), close);
+  }
+  EXPECT_EQ(differences(shown(form->Image2), comparison), QString());
+}
+
 TEST_F(WindowTest, UpAndDownStepTheComparisonByOnePixel) {
   open();
   const QImage test_before = shown(form->Image1);

@@ -68,9 +68,8 @@ class WindowTest : public ::testing::Test {
   void open(std::uint32_t state = 0, int dpi = 96) {
     form = std::make_unique<TForm1>(dpi);
     before_create(*form);
-    platform::run_guarded([this] { form->FormCreate(form.get()); });
+    start_up(*form);
     form->set_random_state(state);
-    form->show();
     QApplication::setActiveWindow(form.get());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
