@@ -13,6 +13,7 @@ int edit_box_height(const QFont& font) { return QFontMetrics(font).height() + 8;
 EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
   setFrame(true);
   setMaxLength(std::numeric_limits<int>::max());
+  setAcceptDrops(false);  // text gets in by typing or pasting only
   setFocusPolicy(Qt::StrongFocus);
 }
 

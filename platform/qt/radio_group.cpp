@@ -3,6 +3,9 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "platform/qt/dispatch.h"
 #include "platform/qt/form.h"
@@ -107,6 +110,29 @@ void RadioGroup::arrange_items(int columns) {
 
 void RadioGroup::set_item_geometry(int index, const QRect& rect) {
   item(index)->setGeometry(rect);
+}
+
+void RadioGroup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QFontMetrics metrics(font());
+  const int line = metrics.height() / 2;
+  // Etched frame: a shadow line with a light line inside it.
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(QRect(0, line, width() - 2, height() - line - 2));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawRect(QRect(1, line + 1, width() - 2, height() - line - 2));
+  const QString caption = title();
+  if (caption.isEmpty()) return;
+  const QRect text_rect(8, 0, metrics.horizontalAdvance(caption), metrics.height());
+  p.fillRect(text_rect, palette().color(QPalette::Window));
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(text_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = text_rect.adjusted(-1, 0, 1, 0);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
 }
 
 void RadioGroup::keyPressEvent(QKeyEvent* event) {

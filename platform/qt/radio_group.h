@@ -53,6 +53,8 @@ class RadioGroup : public QGroupBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The frame line runs through the middle of the title, which sits at the top left.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class RadioItem;

@@ -57,6 +57,7 @@ void set_beep_sink(std::function<void()> sink) { beep_sink() = std::move(sink); 
 SpinText::SpinText(SpinEdit* owner) : QLineEdit(owner), owner_(owner) {
   setFrame(false);
   setMaxLength(std::numeric_limits<int>::max());
+  setAcceptDrops(false);  // text gets in by typing or pasting only
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -131,6 +132,7 @@ SpinArrow::SpinArrow(SpinEdit* owner, int direction)
     : QWidget(owner), owner_(owner), direction_(direction) {
   setFocusPolicy(Qt::NoFocus);
   timer_.setSingleShot(false);
+  timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
   connect(&timer_, &QTimer::timeout, this, [this] { repeat_tick(); });
 }
 
