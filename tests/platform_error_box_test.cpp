@@ -64,7 +64,8 @@ TEST(ErrorBox, MouseCaptureIsReleasedBeforeTheBoxOpens) {
 TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   TestForm form;
   show_active(&form);
-  form.set_active_control(form.edit);
+  mouse_click(form.edit, QPoint(4, 13));  // caret, nothing selected
+  ASSERT_TRUE(form.edit->hasFocus());
   struct Seen {
     bool found = false;
     QString title, label_text;
@@ -110,6 +111,7 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   // Afterwards the window is active again with its focus where it was.
   EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_TRUE(form.edit->hasFocus());
+  EXPECT_FALSE(form.edit->hasSelectedText()) << "coming back is no new entry into the box";
 }
 
 }  // namespace

@@ -269,6 +269,9 @@ TEST_F(SpinArrows, AClickIsOneStepOtherButtonsAndReleasesElsewhereNone) {
   mouse_release(up(), outside);
   EXPECT_EQ(form->changes.size(), 3u);
   EXPECT_FALSE(up()->held());
+  // A quick double click is two clicks: two steps.
+  QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at(up(), inside));
+  EXPECT_EQ(form->changes, (std::vector<QString>{"151", "150", "149", "150", "151"}));
 }
 
 TEST_F(SpinArrows, HeldButtonRepeatsAfter400ThenEvery100WhileThePointerIsOverIt) {
