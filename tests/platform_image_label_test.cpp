@@ -45,13 +45,11 @@ TEST(ImageControl, ShowsTheBitmapUnscaledAtItsTopLeftAfterTheHandlerReturns) {
   show_active(&window);
   QTest::qWait(20);
 
-  const int paints_before = image->paints;
   image->resize(60, 50);  // the bitmap takes the size at the first drawing
   const int paints_after_resize = image->paints;
   stimulus::draw_comparison_stimulus(image->canvas(), 10, "4", 0);
   EXPECT_EQ(image->paints, paints_after_resize) << "no repaint while the handler runs";
   ASSERT_TRUE(QTest::qWaitFor([&] { return image->paints > paints_after_resize; }, 2000));
-  (void)paints_before;
 
   const raster::Bitmap& bitmap = image->picture()->bitmap();
   const QImage shown = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
