@@ -16,6 +16,7 @@
 
 #include "app/app_setup.h"
 #include "app/window_layout.h"
+#include "export/bmp_writer.h"
 #include "stimulus/comparison_stimulus.h"
 #include "platform/qt/dispatch.h"
 #include "stimulus/figure.h"
@@ -55,7 +56,8 @@ void give_font(QWidget* control, int pixel_height, baldwin::Rgb colour) {
 
 }  // namespace
 
-TForm1::TForm1(int dpi, QWidget* parent) : platform::Form(parent) {
+TForm1::TForm1(int dpi, QWidget* parent)
+    : platform::Form(parent), file_io_(&bmp::system_file_io()) {
   create_controls(dpi);
   wire_handlers();
 }
@@ -223,8 +225,13 @@ void TForm1::Button2Click(QObject*) {
 void TForm1::SpinEdit1Change(QObject* Sender) { Button2Click(Sender); }
 
 void TForm1::Button3Click(QObject*) {
-  // Saving the test stimulus to the path in Edit3 comes here; until then the button
-  // does nothing.
+  // The path exactly as typed: a trailing blank is part of the name, and no extension is
+  // added. A failure leaves the focus here, so the experimenter can mend the path.
+  const raster::Canvas* picture = Image1->picture();
+  // Only a window whose first trial failed has no picture yet: its bitmap is empty.
+  static const raster::Bitmap kEmpty(0, 0);
+  bmp::save_bmp(utf8(Edit3->text()), picture != nullptr ? picture->bitmap() : kEmpty, *file_io_);
+  set_active_control(Button1);
 }
 
 void start_up(TForm1& form) {

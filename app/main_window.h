@@ -15,6 +15,10 @@
 #include "platform/qt/spin_edit.h"
 #include "stimulus/test_stimulus.h"
 
+namespace bmp {
+class FileIo;
+}
+
 class TForm1 : public platform::Form {
   Q_OBJECT
 
@@ -60,12 +64,15 @@ class TForm1 : public platform::Form {
   // Test seam: the generator's state instead of the clock seed.
   void set_random_state(std::uint32_t state) { random_ = stimulus::TrialRandom(state); }
   std::uint32_t random_state() const { return random_.state(); }
+  // Test seam: the calls through which a save reaches the disk.
+  void set_file_io(bmp::FileIo& io) { file_io_ = &io; }
 
  private:
   void create_controls(int dpi);
   void wire_handlers();
 
   stimulus::TrialRandom random_;
+  bmp::FileIo* file_io_;
 };
 
 // The window's start: FormCreate runs once (a failure in it is reported and the window
