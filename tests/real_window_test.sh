@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real program on a real X server: where its window opens, that Up in it makes the
-# comparison line one pixel longer on screen, and that Alt+C ends it with exit code 0.
-# Usage: real_window_test.sh path/to/baldwin
+# comparison line one pixel longer on screen, that a path typed into Edit3 and a click on
+# "テスト刺激を保存" write the renderer's file of the same stimulus, and that Alt+C ends it
+# with exit code 0.
+# Usage: real_window_test.sh path/to/baldwin [path/to/baldwin-render]
 set -euo pipefail
 program=$(realpath "$1")
+renderer=$(realpath "${2:-$(dirname "$program")/baldwin-render}")
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 # For a sanitizer build: what the desktop libraries leak is not the program's.
@@ -60,10 +63,27 @@ echo "black run through the centre: $run_before -> $run_after; black pixels in t
 [ "$run_after" -eq $((run_before + 1)) ] || fail "Up did not lengthen the line by one pixel"
 [ "$black_after" -eq $((black_before + 1)) ] || fail "Up changed the row by more than one pixel"
 
+# The test stimulus is still the stored one (L 60, S 80, square): Up changed only the
+# comparison. Edit3 is at (680, 644) and Button3 at (680, 584), 201 and 157 wide.
+saved="$work/saved/stimulus.bmp"
+mkdir "$work/saved"
+xdotool mousemove $((x + 680 + 100)) $((y + 644 + 13)) click 1
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 5 "$saved"
+sleep 0.2
+xdotool mousemove $((x + 680 + 78)) $((y + 584 + 18)) click 1
+for _ in $(seq 1 50); do [ -e "$saved" ] && break; sleep 0.1; done
+[ -e "$saved" ] || fail "no file at $saved after the click on テスト刺激を保存"
+"$renderer" --stimulus test --length 60 --size 80 --shape square -o "$work/rendered.bmp" >/dev/null
+cmp "$saved" "$work/rendered.bmp" || fail "the saved file differs from the renderer's"
+[ "$(ls -A "$work/saved")" = "stimulus.bmp" ] || fail "more than the file in its folder: $(ls -A "$work/saved")"
+echo "saved $(stat -c %s "$saved") bytes, equal to the renderer's test stimulus"
+
 xdotool key alt+c
 status=0
 timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "Alt+C did not end the program"
 wait "$APP_PID" || status=$?
 APP_PID=
 [ "$status" -eq 0 ] || fail "exit code $status"
-echo "PASS: opened at (4, 12) with 1008 x 699, Up drew one pixel more, Alt+C exited with 0"
+echo "PASS: opened at (4, 12) with 1008 x 699, Up drew one pixel more, the save matched the renderer, Alt+C exited with 0"
