@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A PNG of the whole program window as it opens, on a private Xvfb display.
-# Usage: scripts/screenshot.sh [path/to/baldwin] [out.png]
+# Usage: scripts/screenshot.sh [path/to/baldwin] [out.png]  (out.png: docs/window.png, the
+# README's picture, unless given)
 set -euo pipefail
 root=$(dirname "$(realpath "$0")")/..
 program=$(realpath "${1:-$root/build/baldwin}")
-out=${2:-screenshot.png}
+out=${2:-$root/docs/window.png}
+mkdir -p "$(dirname "$out")"
 . "$root/tests/xvfb_common.sh"
 cleanup() {
   if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
