@@ -143,15 +143,18 @@ std::vector<std::uint8_t> encode_bmp(const raster::Bitmap& bitmap) {
   put_le(out, static_cast<std::uint32_t>(pixel_bytes), 4);
   for (int i = 0; i < 4; ++i) put_le(out, 0, 4);
 
-  const std::size_t padding = static_cast<std::size_t>(row_bytes) - 3 * static_cast<std::size_t>(width);
-  for (int y = height - 1; y >= 0; --y) {
+  // Rows are filled in place, the padding left as the zeros of the resize; appending byte
+  // by byte took twice as long.
+  out.resize(static_cast<std::size_t>(file_bytes));
+  std::uint8_t* dst = out.data() + kHeaderBytes;
+  for (int y = height - 1; y >= 0; --y, dst += row_bytes) {
     const raster::Pixel* row = bitmap.row(y);
     for (int x = 0; x < width; ++x) {
-      out.push_back(raster::blue_of(row[x]));
-      out.push_back(raster::green_of(row[x]));
-      out.push_back(raster::red_of(row[x]));
+      const raster::Pixel p = row[x];
+      dst[3 * x] = raster::blue_of(p);
+      dst[3 * x + 1] = raster::green_of(p);
+      dst[3 * x + 2] = raster::red_of(p);
     }
-    out.insert(out.end(), padding, 0);
   }
   return out;
 }
