@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "default_stimulus.h"
+#include "support/file_bytes.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
@@ -24,17 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::Bytes;
+using test_support::read_file;
+using test_support::write_file;
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "default_stimulus.h"
+#include "support/file_bytes.h"
 #include "export/bmp_writer.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
@@ -22,7 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::read_file;
 
 struct Outcome {
   int exit_code;
@@ -36,11 +38,6 @@ Outcome render(const QStringList& arguments) {
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
           process.readAllStandardError().toStdString()};
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The pixel (x, y) of a 400 x 400 24-bit BMP file.

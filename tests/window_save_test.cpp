@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "default_stimulus.h"
+#include "support/file_bytes.h"
 #include "export/bmp_writer.h"
 #include "window_fixture.h"
 
@@ -22,17 +23,9 @@ namespace window_test {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::Bytes;
+using test_support::read_file;
+using test_support::write_file;
 
 const Bytes kHeader400 = {
     0x42, 0x4D, 0x36, 0x53, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
