@@ -4,9 +4,11 @@
 #include "app/app_setup.h"
 #include "app/main_window.h"
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   baldwin::prepare_platform_environment();
-  QApplication app(argc, argv);
+  // The program takes no command line: not even Qt's own options reach the application.
+  int no_arguments = 1;
+  QApplication app(no_arguments, argv);
   baldwin::set_up_application(app);
 
   TForm1 Form1;
