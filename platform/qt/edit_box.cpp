@@ -4,7 +4,6 @@
 
 #include <QFocusEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 
 namespace platform {
 
@@ -35,19 +34,6 @@ void EditBox::focusOutEvent(QFocusEvent* event) {
   keep_selection_on_return_ =
       event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
   QLineEdit::focusOutEvent(event);
-}
-
-void EditBox::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      // No default and no cancel button: the key ends here.
-      event->accept();
-      return;
-    default:
-      QLineEdit::keyPressEvent(event);
-  }
 }
 
 }  // namespace platform

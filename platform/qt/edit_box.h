@@ -22,7 +22,6 @@ class EditBox : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool keep_selection_on_return_ = false;
