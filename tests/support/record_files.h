@@ -1,0 +1,143 @@
+#pragma once
+// Record files for tests: a fresh folder, a file's text, a CSV reader that is not ours,
+// and a disk whose writes can be made to fail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+#include "export/bmp_writer.h"
+
+namespace test_support {
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A folder of its own, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/baldwin-record-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Every CSV record of the file as Python's csv module reads it: one vector of fields a
+// record, the header first. Fields travel hex-encoded, so any byte survives the trip.
+inline std::vector<std::vector<std::string>> read_csv_with_python(const std::string& path) {
+  const std::string command =
+      "python3 -c 'import csv,sys\n"
+      "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
+      "    for rec in csv.reader(f, strict=True):\n"
+      "        print(\" \".join(x.encode().hex() or \"-\" for x in rec))' '" + path + "'";
+  std::vector<std::vector<std::string>> records;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return records;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+      std::size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      const std::string hex = line.substr(start, end - start);
+      std::string field;
+      for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) {
+        field += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      }
+      fields.push_back(field);
+      start = end + 1;
+    }
+    records.push_back(fields);
+    line.clear();
+  }
+  EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << path;
+  return records;
+}
+
+// Writes go through until `fail_with` is set; then each write (after letting `pass`
+// bytes through, a write cut short by a full disk) or each sync fails with that error.
+class FaultyDisk : public bmp::FileIo {
+ public:
+  int fail_with = 0;
+  bool fail_sync_only = false;
+  std::size_t pass = 0;
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (fail_with == 0 || fail_sync_only) return FileIo::write(fd, data, size);
+    if (pass > 0) {
+      const ssize_t n = FileIo::write(fd, data, std::min(size, pass));
+      if (n > 0) pass -= static_cast<std::size_t>(n);
+      return n;
+    }
+    errno = fail_with;
+    return -1;
+  }
+  int sync(int fd) override {
+    if (fail_with != 0 && fail_sync_only) {
+      errno = fail_with;
+      return -1;
+    }
+    return FileIo::sync(fd);
+  }
+};
+
+// A small tmpfs of its own, so that the disk really fills up. Needs the right to mount
+// (root); otherwise the test says so and skips.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& where) : path_(where) {
+    std::filesystem::create_directories(path_);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Fills what is left with a file of its own; removing it gives the space back.
+  void fill() {
+    std::ofstream out(filler(), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+    out.clear();
+    // Whatever fits of a smaller piece, so not even a short row goes in.
+    for (int i = 0; i < 4096 && out.put('x') && out.flush(); ++i) {
+    }
+  }
+  void make_room() { std::filesystem::remove(filler()); }
+
+ private:
+  std::string filler() const { return path_ + "/filler"; }
+  std::string path_;
+  bool mounted_ = false;
+};
+
+}  // namespace test_support
