@@ -270,12 +270,15 @@ void TForm1::record_to(record::TrialRecorder& recorder) {
       case platform::SpinEdit::UserEdit::typing: recorder_->typed(); break;
     }
   };
-  // Same place, font and colour; a long path is shortened in the middle to stay inside
-  // the window.
-  const QString text = QStringLiteral("設定値を記録しています：") +
-                       QString::fromStdString(recorder.file().path());
-  const int room = std::max(0, width() - Label32->x());
-  Label32->set_text(QFontMetrics(Label32->font()).elidedText(text, Qt::ElideMiddle, room));
+  // Same place, font and colour. The path as given when it fits inside the window,
+  // otherwise the file's own name, shortened in the middle if need be.
+  const QString prefix = QStringLiteral("設定値を記録中：");
+  const QString path = QString::fromStdString(recorder.file().path());
+  const QFontMetrics metrics(Label32->font());
+  const int room = std::max(0, width() - Label32->x() - metrics.horizontalAdvance(prefix));
+  const QString name = metrics.horizontalAdvance(path) <= room ? path : path.mid(path.lastIndexOf(u'/') + 1);
+  Label32->set_text(prefix + metrics.elidedText(name, Qt::ElideMiddle, room));
+  Label32->setToolTip(path);
 }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }

@@ -13,3 +13,8 @@ set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
 baldwin_test(window_save_test
   SOURCES window_test_main.cpp window_save_test.cpp
   LIBS baldwin_app Qt6::Test)
+
+# Recording the trials through the window.
+baldwin_test(window_record_test
+  SOURCES window_test_main.cpp window_record_test.cpp
+  LIBS baldwin_app Qt6::Test)
