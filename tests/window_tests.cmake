@@ -1,6 +1,6 @@
 # The experiment window, driven through its real event routing on the offscreen
 # platform, and the real program under Xvfb.
-baldwin_test(window_test
+baldwin_test(window_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_adjustment_test.cpp window_keys_test.cpp
           window_failure_test.cpp window_layout_test.cpp
   LIBS baldwin_app Qt6::Test)
@@ -10,11 +10,15 @@ add_test(NAME window_real_xvfb
 set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
 
 # Saving the test stimulus through the window, each failure with what it leaves behind.
-baldwin_test(window_save_test
+baldwin_test(window_save_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_save_test.cpp
   LIBS baldwin_app Qt6::Test)
 
 # Recording the trials through the window.
-baldwin_test(window_record_test
+baldwin_test(window_record_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_record_test.cpp
   LIBS baldwin_app Qt6::Test)
+
+add_test(NAME record_kill_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_kill_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120)
