@@ -15,6 +15,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   # the installed files' checks and the Debian package
   desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file
+  # the program on a Wayland desktop, through XWayland
+  weston xwayland
 )
 
 missing=()
