@@ -1,11 +1,13 @@
 // Opening the window, and adjusting the comparison from the keyboard.
 #include <QLineEdit>
 
-#include "window_fixture.h"
-#include "window_pictures.h"
+#include "support/window_fixture.h"
+#include "support/window_pictures.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 #define EXPECT_PICTURE(actual, expected) EXPECT_EQ(differences(actual, expected), QString())
 

@@ -2,11 +2,13 @@
 // one error box, and nothing done before it is undone.
 #include <QCoreApplication>
 
-#include "window_fixture.h"
-#include "window_pictures.h"
+#include "support/window_fixture.h"
+#include "support/window_pictures.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 #define EXPECT_PICTURE(actual, expected) EXPECT_EQ(differences(actual, expected), QString())
 

@@ -7,10 +7,12 @@
 
 #include "app/app_setup.h"
 #include "app/window_layout.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 QRect rect_of(const baldwin::Rect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
