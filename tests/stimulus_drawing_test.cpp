@@ -239,7 +239,9 @@ TEST(ComparisonStimulus, CirclesCoverTheTestStimulusDiscs) {
   EXPECT_EQ(comparison.bitmap().pixel(129, 200), kWhitePixel);
 }
 
-TEST(Stimuli, ExtremeParametersDrawWithoutFailing) {
+TEST(Stimuli, ExtremeParametersDrawBothFiguresInTheSamePlace) {
+  // Both stimuli paint the same line and boxes in the same order, so wherever the
+  // comparison shows black (frame, line, outline) the test stimulus is not white.
   const std::int32_t extremes[] = {kMin, kMin + 1, -2, -1, 0, 1, kMax - 1, kMax};
   for (std::int32_t l : extremes) {
     for (std::int32_t s : extremes) {
@@ -247,9 +249,13 @@ TEST(Stimuli, ExtremeParametersDrawWithoutFailing) {
         Canvas test(400, 400), comparison(400, 400);
         stimulus::draw_test_stimulus(test, std::to_string(l), std::to_string(s), shape);
         stimulus::draw_comparison_stimulus(comparison, l, std::to_string(s), shape);
-        for (const Pixel p : {test.bitmap().pixel(200, 200), comparison.bitmap().pixel(200, 200)}) {
-          EXPECT_TRUE(p == kBlackPixel || p == kWhitePixel || p == kRedPixel);
-        }
+        // The comparison as the test's white would leave it: black turned white.
+        const auto seen_through_test = [&](int x, int y) {
+          const Pixel p = comparison.bitmap().pixel(x, y);
+          return test.bitmap().pixel(x, y) == kWhitePixel ? kWhitePixel : p;
+        };
+        EXPECT_EQ(first_difference(comparison, seen_through_test), "")
+            << "L " << l << ", S " << s << ", shape " << shape;
       }
     }
   }
