@@ -139,8 +139,8 @@ std::string help_text() {
          "On exit with --log, a summary of the constant error per condition is printed.\n"
          "\n"
          "Exit status: 0 when the window is closed; 2 for a bad command line or a record\n"
-         "file that cannot be used; 1 when rows could not be written at exit (they are\n"
-         "then printed on standard error).\n";
+         "file that cannot be used; 1 when no window can be shown; 3 when rows could\n"
+         "not be written at exit (they are then printed on standard error).\n";
 }
 
 std::string version_text() { return std::string("baldwin ") + BALDWIN_VERSION + "\n"; }

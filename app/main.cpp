@@ -6,6 +6,7 @@
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/recording.h"
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
   baldwin::prepare_platform_environment();
   // Qt's own options never reach the application: the command line is ours alone.
   int no_arguments = 1;
+  baldwin::begin_display_check();
   QApplication app(no_arguments, argv);
+  baldwin::end_display_check();
   baldwin::set_up_application(app);
 
   TForm1 Form1;

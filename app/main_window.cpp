@@ -1,13 +1,11 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -204,13 +202,7 @@ void TForm1::wire_handlers() {
 }
 
 void TForm1::FormCreate(QObject* Sender) {
-  std::uint32_t seed;
-  if (seed_) {
-    seed = *seed_;
-  } else {
-    const QTime now = QDateTime::currentDateTimeUtc().time();
-    seed = stimulus::seed_from_time_of_day(now.hour(), now.minute(), now.second(), now.msec());
-  }
+  const std::uint32_t seed = seed_ ? *seed_ : stimulus::seed_from_clock();
   random_ = stimulus::TrialRandom(seed);
   if (recorder_ != nullptr) recorder_->run().seed = seed;
   Button1Click(Sender);

@@ -37,7 +37,7 @@ int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err) {
   err << "baldwin: " << file_.kept_rows() << " row(s) could not be written to " << file_.path()
       << "; here they are:\n"
       << record::header_line() << file_.kept_text() << std::flush;
-  return 1;
+  return kExitRowsUnwritten;
 }
 
 }  // namespace baldwin

@@ -13,6 +13,8 @@ class TForm1;
 
 namespace baldwin {
 
+inline constexpr int kExitRowsUnwritten = 3;
+
 class Recording {
  public:
   // Opens options.log_path; when the file cannot be used, says why on err and returns
@@ -22,7 +24,7 @@ class Recording {
   // The seed and the recorder go to the window; before start_up.
   void attach(TForm1& form);
   // After the window has closed: the last trial's row, the summary on out, and any row
-  // that never reached the disk on err. Returns the exit status: 0, or 1 if rows are
+  // that never reached the disk on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are
   // left unwritten.
   int finish(TForm1& form, std::ostream& out, std::ostream& err);
 

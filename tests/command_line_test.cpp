@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <regex>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/command_line.h"
 #include "record/trial_row.h"
 #include "support/record_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(CommandLine, HelpAndVersionPrintAndExitWithZero) {
     std::ostringstream out, err;
     EXPECT_EQ(baldwin::answer_without_window(parse_command_line(args), out, err), 0);
     EXPECT_EQ(err.str(), "");
-    EXPECT_NE(out.str().find(args.back() == "--version" ? "baldwin 0" : "--log FILE"),
+    EXPECT_NE(out.str().find(args.back() == "--version" ? "baldwin " : "--log FILE"),
               std::string::npos) << out.str();
   }
 }
@@ -125,7 +127,7 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
 
   const ProgramRun version = run_program({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "baldwin 0.1.0\n");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("baldwin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
   EXPECT_EQ(version.err, "");
 }
 

@@ -11,7 +11,9 @@
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 #include "record/trial_row.h"
+#include "support/faulty_io.h"
 #include "support/record_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
     const char* what;
     int error;
     std::size_t pass;
-    bool sync_only;
+    bool sync;
   } faults[] = {
       {"disk full at once", ENOSPC, 0, false},
       {"disk full half-way through a row", ENOSPC, 25, false},
@@ -188,7 +190,7 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.what);
     test_support::TempFolder dir;
-    test_support::FaultyDisk disk;
+    test_support::FaultyIo disk;
     RecordFile file(dir.at("r.csv"), disk);
     TrialRow row = sample_row();
     const auto row_of = [&row](int n) {
@@ -196,10 +198,9 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
       return record::format_row(row);
     };
     file.append(row_of(1));
-    disk.fail_with = fault.error;
-    disk.fail_sync_only = fault.sync_only;
+    disk.fail_sync = fault.sync;
     for (int n : {2, 3}) {
-      disk.pass = fault.pass;
+      if (!fault.sync) disk.fail_after = disk.written + fault.pass;
       try {
         file.append(row_of(n));
         ADD_FAILURE() << "row " << n << " was taken";
@@ -211,7 +212,8 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
       EXPECT_EQ(file.kept_rows(), static_cast<std::size_t>(n - 1));
       EXPECT_EQ(read_text(dir.at("r.csv")), std::string(record::header_line()) + row_of(1));
     }
-    disk.fail_with = 0;
+    disk.fail_after = SIZE_MAX;
+    disk.fail_sync = false;
     file.append(row_of(4));
     EXPECT_EQ(file.kept_rows(), 0u);
     EXPECT_EQ(read_text(dir.at("r.csv")),

@@ -11,10 +11,12 @@
 
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
+#include "support/faulty_io.h"
 #include "support/record_files.h"
-#include "window_fixture.h"
+#include "support/temp_folder.h"
+#include "support/window_fixture.h"
 
-namespace window_test {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -32,7 +34,7 @@ class WindowRecord : public WindowTest {
   }
 
   std::vector<Row> rows() const {
-    const auto records = test_support::read_csv_with_python(path);
+    const auto records = read_csv_with_python(path);
     std::vector<Row> out;
     for (std::size_t r = 1; r < records.size(); ++r) {
       Row row;
@@ -49,9 +51,9 @@ class WindowRecord : public WindowTest {
     form->end_recording();
   }
 
-  test_support::TempFolder dir;
+  TempFolder dir;
   std::string path = dir.at("trials.csv");
-  test_support::FaultyDisk disk;
+  FaultyIo disk;
   std::unique_ptr<record::RecordFile> file;
   std::unique_ptr<record::TrialRecorder> recorder;
   record::TimePoint now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 9h;
@@ -156,7 +158,7 @@ TEST_F(WindowRecord, ATrialWhoseStartFailedHasNoRow) {
 TEST_F(WindowRecord, ARefusedRowIsReportedAndWrittenWithTheNextOne) {
   open();
   key(Qt::Key_Up);
-  disk.fail_with = ENOSPC;
+  disk.fail_after = disk.written;
   next_trial();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text.toStdString(),
@@ -168,7 +170,7 @@ TEST_F(WindowRecord, ARefusedRowIsReportedAndWrittenWithTheNextOne) {
   EXPECT_EQ(focus_name(), "SpinEdit1");
   EXPECT_TRUE(rows().empty());
 
-  disk.fail_with = 0;
+  disk.fail_after = SIZE_MAX;
   key(Qt::Key_Down);
   next_trial();
   EXPECT_EQ(errors.size(), 1u);
@@ -180,7 +182,7 @@ TEST_F(WindowRecord, ARefusedRowIsReportedAndWrittenWithTheNextOne) {
 }
 
 TEST_F(WindowRecord, AFullTmpfsShowsTheErrorBoxAndLosesNoRow) {
-  test_support::SmallDisk small(dir.at("small"));
+  SmallDisk small(dir.at("small"));
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   path = dir.at("small/trials.csv");
   open();
@@ -236,7 +238,7 @@ TEST_F(WindowRecord, ALongPathIsShortenedInsideTheWindow) {
 // window that records nothing.
 TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
   seed = 20261215;
-  test_support::TempFolder other_dir;
+  TempFolder other_dir;
   record::RecordFile other_file(other_dir.at("second.csv"));
   record::TrialRecorder other(other_file, {"P02", now, 0, 0, 0, 0, "test"});
   TForm1 second(96), plain(96);
@@ -262,7 +264,7 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
   }
   for (TForm1* f : {form.get(), &second}) f->end_recording();
   const auto first_rows = rows();
-  const auto second_records = test_support::read_csv_with_python(other_dir.at("second.csv"));
+  const auto second_records = read_csv_with_python(other_dir.at("second.csv"));
   ASSERT_EQ(first_rows.size(), 9u);
   ASSERT_EQ(second_records.size(), 10u);
   std::set<std::string> distinct;
@@ -275,4 +277,4 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
 }
 
 }  // namespace
-}  // namespace window_test
+}  // namespace test_support

@@ -1,6 +1,6 @@
 #pragma once
-// Record files for tests: a fresh folder, a file's text, a CSV reader that is not ours,
-// and a disk whose writes can be made to fail.
+// Record files for tests: a file's text, a CSV reader that is not ours, and a disk that
+// really fills up.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "export/bmp_writer.h"
 
 namespace test_support {
 
@@ -26,24 +25,6 @@ inline std::string read_text(const std::string& path) {
 inline void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
-
-// A folder of its own, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/baldwin-record-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Every CSV record of the file as Python's csv module reads it: one vector of fields a
 // record, the header first. Fields travel hex-encoded, so any byte survives the trip.
@@ -81,33 +62,6 @@ inline std::vector<std::vector<std::string>> read_csv_with_python(const std::str
   EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << path;
   return records;
 }
-
-// Writes go through until `fail_with` is set; then each write (after letting `pass`
-// bytes through, a write cut short by a full disk) or each sync fails with that error.
-class FaultyDisk : public bmp::FileIo {
- public:
-  int fail_with = 0;
-  bool fail_sync_only = false;
-  std::size_t pass = 0;
-
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (fail_with == 0 || fail_sync_only) return FileIo::write(fd, data, size);
-    if (pass > 0) {
-      const ssize_t n = FileIo::write(fd, data, std::min(size, pass));
-      if (n > 0) pass -= static_cast<std::size_t>(n);
-      return n;
-    }
-    errno = fail_with;
-    return -1;
-  }
-  int sync(int fd) override {
-    if (fail_with != 0 && fail_sync_only) {
-      errno = fail_with;
-      return -1;
-    }
-    return FileIo::sync(fd);
-  }
-};
 
 // A small tmpfs of its own, so that the disk really fills up. Needs the right to mount
 // (root); otherwise the test says so and skips.
