@@ -108,31 +108,66 @@ TEST_F(RenderTool, PngHasTheSamePixelsAsTheBmp) {
   }
 }
 
+// Each hostile argument list is refused before anything is drawn: status 2, one line
+// naming what is wrong, and no file of any kind left.
 TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
   const QStringList good = {"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "square"};
+  const QStringList bmp = good + QStringList{"-o", at("x.bmp")};
+  const QStringList png = good + QStringList{"-o", at("x.png")};
+  auto with = [&](QStringList base, const QString& option, const QString& value) {
+    base[base.indexOf(option) + 1] = value;
+    return base;
+  };
   struct Case {
     QStringList arguments;
     std::string says;
   };
   const Case cases[] = {
-      {good + QStringList{"-o", at("x.bmp"), "--colour", "red"}, "--colour"},
-      {good + QStringList{"-o", at("x.bmp"), "extra"}, "extra"},
-      {good + QStringList{"-o"}, "-o"},
-      {good, "-o"},
-      {{"--stimulus", "both", "--length", "60", "--size", "80", "--shape", "square", "-o", at("x.bmp")}, "both"},
+      // Images beyond the limit, however they would have failed before.
+      {png + QStringList{"--width", "67108864", "--height", "1"}, "limit of 50000000 pixels"},
+      {png + QStringList{"--width", "17000", "--height", "17000"}, "17000 x 17000"},
+      {png + QStringList{"--width", "60000", "--height", "60000"}, "limit of 50000000 pixels"},
+      {bmp + QStringList{"--width", "60000", "--height", "60000"}, "limit of 50000000 pixels"},
+      {bmp + QStringList{"--width", "7072", "--height", "7071"}, "limit of 50000000 pixels"},
+      // A bad value is found before the huge image would be made.
+      {with(png, "--size", "+") + QStringList{"--width", "20000", "--height", "20000"}, "'+' は整数ではありません"},
+      {{"--stimulus", "test", "--length", "--size", "80", "--shape", "square", "-o", at("x.bmp")},
+       "option --length needs a value"},
+      {good + QStringList{"-o"}, "option -o needs a value"},
+      {good + QStringList{"-o", "--width", "5"}, "option -o needs a value"},
+      {bmp + QStringList{"--length", "70"}, "--length given twice"},
+      {bmp + QStringList{"--output", at("y.bmp")}, "-o/--output given twice"},
+      {bmp + QStringList{"--width=5", "--width", "5"}, "--width given twice"},
+      {bmp + QStringList{"--colour", "red"}, "unknown option --colour"},
+      {bmp + QStringList{"extra"}, "unexpected argument extra"},
+      {good, "missing -o"},
+      {with(bmp, "--stimulus", "sideways"), "sideways"},
       {good + QStringList{"-o", at("x.jpg")}, "x.jpg"},
-      {good + QStringList{"-o", at("x.bmp"), "--width", "0"}, "--width"},
-      {good + QStringList{"-o", at("x.bmp"), "--height", "-5"}, "--height"},
-      {good + QStringList{"-o", at("x.bmp"), "--width", "wide"}, "wide"},
-      {{"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "triangle", "-o", at("x.bmp")}, "triangle"},
-      {{"--stimulus", "test", "--length", "6.0", "--size", "80", "--shape", "square", "-o", at("x.bmp")},
-       "'6.0' は整数ではありません"},
-      {{"--stimulus", "test", "--length", "60", "--size", "", "--shape", "square", "-o", at("x.bmp")},
-       "'' は整数ではありません"},
-      {{"--stimulus", "comparison", "--length", "60 ", "--size", "abc", "--shape", "1", "-o", at("x.png")},
-       "'60 ' は整数ではありません"},
-      {{"--stimulus", "comparison", "--length", "60", "--size", "abc", "--shape", "1", "-o", at("x.png")},
-       "'abc' は整数ではありません"},
+      {bmp + QStringList{"--width", "0"}, "--width"},
+      {bmp + QStringList{"--height", "-5"}, "--height"},
+      {bmp + QStringList{"--width", "wide"}, "wide"},
+      {with(bmp, "--shape", "triangle"), "triangle"},
+      {with(bmp, "--shape", "square,0:circle"), "'circle' は整数ではありません"},
+      {with(bmp, "--length", "6.0"), "'6.0' は整数ではありません"},
+      {with(bmp, "--size", ""), "'' は整数ではありません"},
+      {with(with(png, "--length", "60 "), "--size", "abc"), "'60 ' は整数ではありません"},
+      {with(png, "--size", "abc"), "'abc' は整数ではありません"},
+      // Lists, ranges and patterns.
+      {with(bmp, "--length", "150:30"), "runs backwards"},
+      {with(bmp, "--length", "30:150:0"), "step"},
+      {with(bmp, "--length", "30:150:-1"), "step"},
+      {with(bmp, "--length", "1:2:3:4"), "neither a value nor a range"},
+      {with(bmp, "--length", "30,,60"), "'' は整数ではありません"},
+      {with(bmp, "--length", "-2147483648:2147483647"), "more than 100000"},
+      {with(with(good, "--length", "0:999"), "--size", "0:999") + QStringList{"-o", at("{length}-{size}.bmp")},
+       "more than 100000"},
+      {with(bmp, "--length", "30,60"), "2 files would result"},
+      {with(good, "--length", "30,30") + QStringList{"-o", at("{length}.bmp")}, "two files the name"},
+      {with(good, "--shape", "square,circle") + QStringList{"-o", at("{length}.bmp")}, "two files the name"},
+      {good + QStringList{"-o", at("{colour}.bmp")}, "unknown field {colour}"},
+      {good + QStringList{"-o", at("{length.bmp")}, "unknown field"},
+      {good + QStringList{"-o", at("{shape}/x{length}.bmp")}, "only in the file's name"},
+      {good + QStringList{"-o", at("{length}")}, "must end in .bmp or .png"},
   };
   for (const Case& c : cases) {
     const Outcome run = render(c.arguments);
@@ -142,6 +177,29 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(fs::is_empty(dir_)) << shown;
   }
+}
+
+// An image that is accepted, under an address space too small for it (for its pixels, or
+// for its BMP bytes besides them): its own status and message, and no file.
+TEST_F(RenderTool, OutOfMemoryHasItsOwnStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs terabytes of address space and aborts on a failed new";
+#else
+  const std::pair<const char*, const char*> runs[] = {{"big.png", "--as=50000000"},
+                                                       {"big.bmp", "--as=100000000"}};
+  for (auto [name, limit] : runs) {
+    QProcess process;
+    process.start("prlimit", {limit, BALDWIN_BUILD_DIR "/baldwin-render", "--stimulus", "test", "--length",
+                              "60", "--size", "80", "--shape", "square", "--width", "4000", "--height",
+                              "4000", "-o", at(name)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(process.exitCode(), 3) << name << ": " << err;
+    EXPECT_NE(err.find("out of memory for a 4000 x 4000 image"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir_)) << name;
+  }
+#endif
 }
 
 TEST_F(RenderTool, UnwritableFileExitsWithOne) {
