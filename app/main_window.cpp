@@ -115,7 +115,8 @@ void TForm1::create_controls(int dpi) {
         break;
       }
       case ControlKind::SpinEdit: {
-        auto* spin = new platform::SpinEdit(this);
+        auto* spin = new platform::SpinEdit(
+            {stimulus::adjustment_value, stimulus::adjustment_text, stimulus::adjustment_step}, this);
         control = spin;
         spin->set_text(text);  // no handler is wired yet, so no drawing
         spin->setGeometry(r.left, r.top, r.width, r.height);

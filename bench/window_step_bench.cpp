@@ -33,7 +33,6 @@ void BM_WindowStep(benchmark::State& state) {
   TForm1 form(96);
   platform::run_guarded([&form] { form.FormCreate(&form); });
   form.show();
-  QApplication::setActiveWindow(&form);
   if (!QTest::qWaitForWindowActive(&form) || form.SpinEdit1->editor() != QApplication::focusWidget()) {
     state.SkipWithError("the window did not get the focus into SpinEdit1");
     return;

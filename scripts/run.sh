@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DBALDWIN_BENCH=OFF
+cmake -S . -B build -G Ninja
 cmake --build build -j2 --target baldwin baldwin-render
 exec ./build/baldwin

@@ -10,18 +10,20 @@ jobs=2
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
 echo "== plain build"
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DBALDWIN_SANITIZE=ON -DBALDWIN_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DBALDWIN_BENCH=OFF -DBALDWIN_SANITIZE=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== fuzzing, ${fuzz_seconds} s per target"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBALDWIN_FUZZ=ON
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBALDWIN_FUZZ=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-fuzz -j"$jobs"
 for target in build-fuzz/*_fuzz; do
   corpus=$(mktemp -d)

@@ -27,7 +27,7 @@ TEST(SpinEditProgram, SetValueFiresOnlyWhenTheTextChanges) {
   };
   for (const SetValueCase& c : cases) {
     SCOPED_TRACE(c.shown);
-    SpinEdit spin;
+    SpinEdit spin(adjustment_rules());
     spin.set_text(QString::fromUtf8(c.shown));
     std::vector<QString> seen;
     spin.on_change = [&] { seen.push_back(spin.text()); };
@@ -46,7 +46,7 @@ TEST(SpinEditProgram, ValueReadsZeroForTextThatIsNotAnInteger) {
     std::int32_t value;
   } const cases[] = {{"150", 150}, {"-12", -12}, {"", 0}, {"-", 0}, {"+", 0},
                      {"1.5", 0},   {"abc", 0},   {"$10", 16}, {"2147483648", 0}};
-  SpinEdit spin;
+  SpinEdit spin(adjustment_rules());
   for (const auto& c : cases) {
     spin.set_text(QString::fromUtf8(c.text));
     EXPECT_EQ(spin.value(), c.value) << c.text;
@@ -56,7 +56,7 @@ TEST(SpinEditProgram, ValueReadsZeroForTextThatIsNotAnInteger) {
 
 TEST(SpinEditProgram, AFailingHandlerReachesTheProgramAndTheTextStays) {
   ErrorRecorder errors;
-  SpinEdit spin;
+  SpinEdit spin(adjustment_rules());
   spin.set_text(QStringLiteral("150"));
   spin.on_change = [] { throw std::runtime_error("'abc' は整数ではありません"); };
   EXPECT_THROW(spin.set_value(30), std::runtime_error);
@@ -78,7 +78,7 @@ TEST(SpinEditProgram, PartsLieWhereTheFieldGeometrySaysInsideTheBorder) {
       {100, 50, QRect(80, 0, 15, 22), QRect(80, 22, 15, 23), QRect(0, 0, 79, 46)},
   };
   for (const auto& c : cases) {
-    SpinEdit spin;
+    SpinEdit spin(adjustment_rules());
     spin.resize(c.w, c.h);
     spin.show();  // a hidden widget gets its resize event only when shown
     const QPoint inner(2, 2);

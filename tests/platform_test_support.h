@@ -19,8 +19,14 @@
 #include "platform/qt/push_button.h"
 #include "platform/qt/radio_group.h"
 #include "platform/qt/spin_edit.h"
+#include "stimulus/comparison_stimulus.h"
 
 namespace platform_test {
+
+// The window's rules for its spin edit.
+inline platform::SpinRules adjustment_rules() {
+  return {stimulus::adjustment_value, stimulus::adjustment_text, stimulus::adjustment_step};
+}
 
 Q_DECL_UNUSED inline QFont design_font(int pixels) {
   QFont font(QStringLiteral("Ume P Gothic"));
@@ -46,7 +52,7 @@ class TestForm : public platform::Form {
     hidden = new platform::PushButton(QStringLiteral("hidden"), this);
     hidden->setGeometry(300, 10, 100, 30);
     hidden->hide();
-    spin = new platform::SpinEdit(this);
+    spin = new platform::SpinEdit(adjustment_rules(), this);
     spin->setFont(design_font(27));
     spin->setGeometry(100, 60, 73, 37);
     spin->set_text(QStringLiteral("150"));
@@ -80,7 +86,6 @@ class TestForm : public platform::Form {
 inline void show_active(QWidget* window) {
   window->show();
   window->activateWindow();
-  QApplication::setActiveWindow(window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 

@@ -70,7 +70,6 @@ class WindowTest : public ::testing::Test {
     before_create(*form);
     start_up(*form);
     form->set_random_state(state);
-    QApplication::setActiveWindow(form.get());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QApplication::processEvents();

@@ -1,6 +1,6 @@
 # The experiment window, driven through its real event routing on the offscreen
 # platform, and the real program under Xvfb.
-baldwin_test(window_test
+baldwin_test(window_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_adjustment_test.cpp window_keys_test.cpp
           window_failure_test.cpp window_layout_test.cpp
   LIBS baldwin_app Qt6::Test)
@@ -10,6 +10,6 @@ add_test(NAME window_real_xvfb
 set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
 
 # Saving the test stimulus through the window, each failure with what it leaves behind.
-baldwin_test(window_save_test
+baldwin_test(window_save_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_save_test.cpp
   LIBS baldwin_app Qt6::Test)

@@ -39,10 +39,7 @@ void show_error(const QString& message) {
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
-  if (previous) {
-    previous->activateWindow();
-    QApplication::setActiveWindow(previous);
-  }
+  if (previous) previous->activateWindow();
 }
 
 }  // namespace platform

@@ -17,7 +17,6 @@
 #include <QWheelEvent>
 
 #include "platform/qt/dispatch.h"
-#include "stimulus/comparison_stimulus.h"
 
 namespace platform {
 
@@ -197,7 +196,7 @@ void SpinArrow::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------
-SpinEdit::SpinEdit(QWidget* parent) : QWidget(parent) {
+SpinEdit::SpinEdit(SpinRules rules, QWidget* parent) : QWidget(parent), rules_(std::move(rules)) {
   // Not ClickFocus: a press on an arrow must not focus the field as a click into the
   // text would (that would keep the text unselected).
   setFocusPolicy(Qt::TabFocus);
@@ -227,15 +226,15 @@ void SpinEdit::set_text(const QString& text) {
 }
 
 std::int32_t SpinEdit::value() const {
-  return stimulus::adjustment_value(text().toUtf8().toStdString());
+  return rules_.value(text().toUtf8().toStdString());
 }
 
 void SpinEdit::set_value(std::int32_t value) {
-  set_text(QString::fromStdString(stimulus::adjustment_text(value)));
+  set_text(QString::fromStdString(rules_.text(value)));
 }
 
 void SpinEdit::step(int direction) {
-  set_text(QString::fromStdString(stimulus::adjustment_step(text().toUtf8().toStdString(), direction)));
+  set_text(QString::fromStdString(rules_.step(text().toUtf8().toStdString(), direction)));
 }
 
 bool SpinEdit::user_step(int direction) {

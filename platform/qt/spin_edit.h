@@ -8,6 +8,8 @@
 // area less its rightmost 17 pixels.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include <QFont>
 #include <QLineEdit>
@@ -18,6 +20,16 @@
 namespace platform {
 
 class SpinEdit;
+
+// How a spin edit reads its text and steps: the owner's rules, handed in (UTF-8 texts).
+struct SpinRules {
+  // The value a text stands for; never fails.
+  std::function<std::int32_t(std::string_view text)> value;
+  // The text a value is shown as.
+  std::function<std::string(std::int32_t value)> text;
+  // The text after one step up (+1) or down (-1) from the text shown.
+  std::function<std::string(std::string_view text, int direction)> step;
+};
 
 // The height a spin edit takes for a font: cell height + min(16, cell height) / 4 + 6
 // (37 for a 27-pixel em). 16 is the height of the desktop's system font.
@@ -87,19 +99,18 @@ class SpinArrow : public QWidget {
 class SpinEdit : public QWidget {
   Q_OBJECT
  public:
-  explicit SpinEdit(QWidget* parent = nullptr);
+  explicit SpinEdit(SpinRules rules, QWidget* parent = nullptr);
 
   QString text() const;
   // Replaces the text; when it differs, on_change runs once, directly (a failure
   // reaches the caller).
   void set_text(const QString& text);
 
-  // The text read as an integer; 0 when it is not one. Never fails.
+  // The text read by the rules. Never fails.
   std::int32_t value() const;
-  // Writes the plain decimal form; on_change as for set_text.
+  // Writes the value's text by the rules; on_change as for set_text.
   void set_value(std::int32_t value);
-  // One step up (+1) or down (-1) from value(), wrapping at the 32-bit ends; on_change
-  // as for set_text.
+  // One step up (+1) or down (-1) by the rules; on_change as for set_text.
   void step(int direction);
 
   // Runs after every change of the text, with the new text in place. Changes the user
@@ -130,6 +141,7 @@ class SpinEdit : public QWidget {
   void text_changed_by_editor();
   void layout_parts();
 
+  SpinRules rules_;
   SpinText* editor_;
   SpinArrow* up_;
   SpinArrow* down_;
