@@ -63,7 +63,7 @@ int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes) {
 
 // A device or pipe cannot be swapped for a new file: its bytes go straight to it.
 void write_through(const std::string& path, const std::string& target,
-                   std::span<const std::uint8_t> bytes, FileIo& io) {
+                   std::span<const std::uint8_t> bytes, FileIo& io, const std::function<void()>& done) {
   // Not blocking on a pipe nobody reads: that fails at once instead.
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) cannot_create(path, errno);
@@ -72,13 +72,14 @@ void write_through(const std::string& path, const std::string& target,
   int error = write_all(io, fd, bytes);
   ::close(fd);
   if (error != 0) throw StreamWriteError(error);
+  if (done) done();
 }
 
 // Overwrites the existing file itself, keeping its inode and so its owner, group, mode
 // and links. The space is asked for first, so that a full disk is found before a byte
 // of the old file is gone.
 void write_in_place(const std::string& path, const std::string& target,
-                    std::span<const std::uint8_t> bytes, FileIo& io) {
+                    std::span<const std::uint8_t> bytes, FileIo& io, const std::function<void()>& done) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) cannot_create(path, errno);
   int error = 0;
@@ -92,6 +93,7 @@ void write_in_place(const std::string& path, const std::string& target,
   if (error == 0 && io.sync(fd) != 0) error = errno != 0 ? errno : EIO;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) throw StreamWriteError(error);
+  if (done) done();
 }
 
 void sync_folder(const std::string& folder) {
@@ -163,12 +165,13 @@ class NamedTemporary {
     }
   }
   const std::string& name() const { return name_; }
-  // Renames it to target: 0 or the errno.
-  int rename_to(const std::string& target) {
+  // Renames it to target, then runs done: 0 or the errno.
+  int rename_to(const std::string& target, const std::function<void()>& done) {
     SignalsHeld held;
     if (::rename(name_.c_str(), target.c_str()) != 0) return errno;
     name_.clear();
     g_pending = 0;
+    if (done) done();
     return 0;
   }
   void remove() {
@@ -261,7 +264,8 @@ FileIo& system_file_io() {
   return io;
 }
 
-void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes, FileIo& io) {
+void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes, FileIo& io,
+                       const std::function<void()>& done) {
   if (path.empty()) cannot_create(path, ENOENT);
   const std::string target = final_target(path);
 
@@ -269,10 +273,10 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
   bool replacing = false;
   if (::lstat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) cannot_create(path, EISDIR);
-    if (!S_ISREG(old.st_mode)) return write_through(path, target, bytes, io);
+    if (!S_ISREG(old.st_mode)) return write_through(path, target, bytes, io, done);
     if (!io.may_replace(target, old.st_mode)) cannot_create(path, EACCES);
     // A new file would split the links in two.
-    if (old.st_nlink > 1) return write_in_place(path, target, bytes, io);
+    if (old.st_nlink > 1) return write_in_place(path, target, bytes, io, done);
     replacing = true;
   } else if (errno != ENOENT) {
     cannot_create(path, errno);
@@ -286,7 +290,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     const int error = errno;
     // Other errors than these mean the file system has no nameless files.
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
-      if (replacing && refused(error)) return write_in_place(path, target, bytes, io);
+      if (replacing && refused(error)) return write_in_place(path, target, bytes, io, done);
       cannot_create(path, error);
     }
     const int made = temporary.create([&fd](const std::string& name) {
@@ -294,7 +298,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
       return fd.get() >= 0 ? 0 : errno;
     });
     if (made != 0) {
-      if (replacing && refused(made)) return write_in_place(path, target, bytes, io);
+      if (replacing && refused(made)) return write_in_place(path, target, bytes, io, done);
       cannot_create(path, made);
     }
   }
@@ -305,7 +309,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
       fd.reset(-1);
       temporary.remove();
-      return write_in_place(path, target, bytes, io);
+      return write_in_place(path, target, bytes, io, done);
     }
     if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
       // A file system without permission bits: nothing to keep.
@@ -318,12 +322,14 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
 
   if (unnamed && !replacing) {
     // A new target takes the complete file's name in one step, with no name before.
+    SignalsHeld held;
     error = link_unnamed(fd.get(), target);
     if (error == 0) {
       if ((error = fd.close()) != 0) {
         ::unlink(target.c_str());
         throw StreamWriteError(error);
       }
+      if (done) done();
       return sync_folder(folder);
     }
     if (error != EEXIST) cannot_create(path, error);
@@ -335,11 +341,11 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
   }
   if ((error = fd.close()) != 0) throw StreamWriteError(error);
 
-  error = temporary.rename_to(target);
+  error = temporary.rename_to(target, done);
   if (error != 0) {
     temporary.remove();
     // A sticky folder keeps others from replacing a file they may write to.
-    if (replacing && refused(error)) return write_in_place(path, target, bytes, io);
+    if (replacing && refused(error)) return write_in_place(path, target, bytes, io, done);
     cannot_create(path, error);
   }
   sync_folder(folder);

@@ -17,6 +17,7 @@
 // file part new, part old.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -75,8 +76,11 @@ FileIo& system_file_io();
 // followed to the file it names. A path naming a device or pipe is written straight
 // through, since it cannot be replaced.
 // Throws CannotCreateFile or StreamWriteError; after either, no new file is left behind.
+// `done`, if given, runs as soon as the complete file is at the path, with the signals
+// of remove_temporary_files_on_signals() held since before it got there, so that a note
+// of the file (a line in a list of files) cannot be cut off from it by those signals.
 void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes,
-                       FileIo& io = system_file_io());
+                       FileIo& io = system_file_io(), const std::function<void()>& done = {});
 
 // Makes SIGINT, SIGTERM and SIGHUP remove a named temporary file that a save in
 // progress has made, before the signal ends the process as it would have anyway.

@@ -135,10 +135,15 @@ int run(const render::Plan& plan) {
       const render::Job& job = plan.jobs[i];
       current = job.path;
       const std::vector<std::uint8_t> bytes = draw_and_encode(job, plan);
-      bmp::write_file_safely(job.path, bytes);
       if (manifest) {
-        current = plan.manifest;
-        manifest->add(job, plan, bytes);
+        // Listed in the same breath as it takes its name: a stop never parts the two.
+        const std::string line = manifest->line(job, plan, bytes);
+        bmp::write_file_safely(job.path, bytes, bmp::system_file_io(), [&] {
+          current = plan.manifest;
+          manifest->write_line(line);
+        });
+      } else {
+        bmp::write_file_safely(job.path, bytes);
       }
       progress.done(i + 1);
     }

@@ -66,8 +66,8 @@ void Manifest::write_line(const std::string& line) {
   if (n != static_cast<ssize_t>(text.size())) throw bmp::StreamWriteError(n < 0 ? errno : ENOSPC);
 }
 
-void Manifest::add(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) {
-  write_line(csv_field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
+std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const {
+  return (csv_field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
              std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv_field(job.shape_name) +
              ',' + std::to_string(plan.width) + ',' + std::to_string(plan.height) + ',' +
              std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv_field(version_));

@@ -18,13 +18,15 @@ class Manifest {
   Manifest(const Manifest&) = delete;
   Manifest& operator=(const Manifest&) = delete;
 
-  // The line of a file that is in place. Throws bmp::StreamWriteError.
-  void add(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes);
+  // The line of a file, worked out before the file is put in place, so that writing
+  // it afterwards is one call that cannot be cut in two.
+  std::string line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const;
+  // Throws bmp::StreamWriteError.
+  void write_line(const std::string& line);
   // Flushes the list to the disk. Throws bmp::StreamWriteError.
   void finish();
 
  private:
-  void write_line(const std::string& line);
   std::string path_;
   std::string version_;
   int fd_;
