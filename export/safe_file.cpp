@@ -96,7 +96,9 @@ void write_in_place(const std::string& path, const std::string& target,
   if (done) done();
 }
 
-void sync_folder(const std::string& folder) {
+}  // namespace
+
+void FileIo::sync_folder(const std::string& folder) {
   // The new name is in place already; this only hastens it to the disk, so a failure
   // here is no failure of the save.
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -106,6 +108,8 @@ void sync_folder(const std::string& folder) {
   }
   ::close(fd);
 }
+
+namespace {
 
 // The named temporary file of the save in progress, for a signal handler to remove.
 // Written only while the signals that may read it are blocked.
@@ -330,7 +334,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
         throw StreamWriteError(error);
       }
       if (done) done();
-      return sync_folder(folder);
+      return io.sync_folder(folder);
     }
     if (error != EEXIST) cannot_create(path, error);
     // Someone made the target meanwhile: replace it as any other.
@@ -348,7 +352,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     if (replacing && refused(error)) return write_in_place(path, target, bytes, io, done);
     cannot_create(path, error);
   }
-  sync_folder(folder);
+  io.sync_folder(folder);
 }
 
 void remove_temporary_files_on_signals() {

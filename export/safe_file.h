@@ -63,6 +63,10 @@ class FileIo {
   // marked read-only for everyone (a file with no write bit at all is left alone even
   // by root, as a read-only file is elsewhere).
   virtual bool may_replace(const std::string& path, unsigned mode);
+  // Hastens a new name in the folder ("" is the current one) to the disk. The file's
+  // bytes are there before it gets the name, so the path holds the old file or the whole
+  // new one whether or not this has run; a run of many saves may do it once at the end.
+  virtual void sync_folder(const std::string& folder);
   // A new file with no name in the folder ("" is the current one), open for writing, or
   // -1 with errno set; EOPNOTSUPP where the file system has no such files.
   virtual int open_unnamed(const std::string& folder);

@@ -112,6 +112,21 @@ class Progress {
   bool open_ = false;
 };
 
+// Flushes each folder once, when the run ends, rather than once a file: the files are
+// whole on the disk before they take their names either way.
+class FolderSyncAtEnd : public bmp::FileIo {
+ public:
+  ~FolderSyncAtEnd() override {
+    for (const std::string& folder : folders_) FileIo::sync_folder(folder);
+  }
+  void sync_folder(const std::string& folder) override {
+    if (folders_.empty() || folders_.back() != folder) folders_.push_back(folder);
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
 std::vector<std::uint8_t> draw_and_encode(const render::Job& job, const render::Plan& plan) {
   raster::Canvas canvas(plan.width, plan.height);
   if (job.test) {
@@ -123,6 +138,7 @@ std::vector<std::uint8_t> draw_and_encode(const render::Job& job, const render::
 }
 
 int run(const render::Plan& plan) {
+  FolderSyncAtEnd io;
   std::unique_ptr<render::Manifest> manifest;
   Progress progress(plan.jobs.size());
   std::string current;
@@ -138,12 +154,12 @@ int run(const render::Plan& plan) {
       if (manifest) {
         // Listed in the same breath as it takes its name: a stop never parts the two.
         const std::string line = manifest->line(job, plan, bytes);
-        bmp::write_file_safely(job.path, bytes, bmp::system_file_io(), [&] {
+        bmp::write_file_safely(job.path, bytes, io, [&] {
           current = plan.manifest;
           manifest->write_line(line);
         });
       } else {
-        bmp::write_file_safely(job.path, bytes);
+        bmp::write_file_safely(job.path, bytes, io);
       }
       progress.done(i + 1);
     }
