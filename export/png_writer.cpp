@@ -46,6 +46,9 @@ void stay_quiet(png_structp, png_const_charp) {}
 // Rows converted one at a time into `row`, which holds 3 * width bytes.
 bool encode_rows(png_structp png, png_infop info, const raster::Bitmap& bitmap, png_bytep row) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
+  // libpng stops at a million pixels a side unless told; every size the renderer takes
+  // fits the format's own limit.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
                static_cast<png_uint_32>(bitmap.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
