@@ -106,6 +106,20 @@ TEST(EncodeBmp, OddWidthImageBottomRowFirstInBlueGreenRed) {
   EXPECT_EQ(le32(bytes, 10), 54u);
 }
 
+// The widest image the renderer takes (50,000,000 pixels in one row): every offset in
+// the row is past what 3 * x in an int could reach safely for wider rows; the
+// sanitizer build runs this too.
+TEST(EncodeBmp, TheWidestAcceptedRow) {
+  constexpr int kWidth = 50'000'000;
+  raster::Bitmap bitmap(kWidth, 1);
+  bitmap.set_pixel(kWidth - 1, 0, raster::make_pixel(0x11, 0x22, 0x33));
+  const Bytes bytes = bmp::encode_bmp(bitmap);
+  ASSERT_EQ(bytes.size(), 54u + 150'000'000u);
+  EXPECT_EQ(le32(bytes, 2), bytes.size());
+  EXPECT_EQ(le32(bytes, 18), static_cast<std::uint32_t>(kWidth));
+  EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{0xFF, 0xFF, 0xFF, 0x33, 0x22, 0x11}));
+}
+
 // A fresh folder per test, removed afterwards whatever its permissions.
 class SaveTest : public ::testing::Test {
  protected:
