@@ -1,13 +1,11 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -193,9 +191,7 @@ void TForm1::wire_handlers() {
 }
 
 void TForm1::FormCreate(QObject* Sender) {
-  const QTime now = QDateTime::currentDateTimeUtc().time();
-  random_ = stimulus::TrialRandom(
-      stimulus::seed_from_time_of_day(now.hour(), now.minute(), now.second(), now.msec()));
+  random_ = stimulus::TrialRandom(stimulus::seed_from_clock());
   Button1Click(Sender);
 }
 

@@ -19,8 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "default_stimulus.h"
+#include "support/stimulus_pixels.h"
+#include "support/bmp_file.h"
+#include "support/faulty_io.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
@@ -48,21 +51,14 @@ raster::Canvas default_stimulus() {
   return canvas;
 }
 
-const Bytes kHeader400 = {
-    0x42, 0x4D, 0x36, 0x53, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-    0x28, 0x00, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00, 0x01, 0x00,
-    0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x53, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-};
-
 TEST(EncodeBmp, DefaultTestStimulusBytes) {
   const Bytes bytes = bmp::encode_bmp(default_stimulus().bitmap());
   ASSERT_EQ(bytes.size(), 480054u);
-  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 54), kHeader400);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 54), test_support::kBmpHeader400);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 400; ++x) {
       const std::size_t at = 54 + static_cast<std::size_t>(399 - y) * 1200 + 3 * static_cast<std::size_t>(x);
-      const raster::Pixel p = testing_support::default_test_stimulus_pixel(x, y);
+      const raster::Pixel p = test_support::default_test_stimulus_pixel(x, y);
       ASSERT_EQ(bytes[at], raster::blue_of(p)) << x << ", " << y;
       ASSERT_EQ(bytes[at + 1], raster::green_of(p)) << x << ", " << y;
       ASSERT_EQ(bytes[at + 2], raster::red_of(p)) << x << ", " << y;
@@ -120,32 +116,11 @@ TEST(EncodeBmp, TheWidestAcceptedRow) {
   EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{0xFF, 0xFF, 0xFF, 0x33, 0x22, 0x11}));
 }
 
-// A fresh folder per test, removed afterwards whatever its permissions.
-class SaveTest : public ::testing::Test {
+// A fresh folder per test.
+class SaveTest : public ::testing::Test, protected test_support::TempFolder {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/baldwin-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    bytes_ = bmp::encode_bmp(default_stimulus().bitmap());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(dir_, ignored);
-  }
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
-  std::set<std::string> entries(const std::string& folder = "") const {
-    std::set<std::string> names;
-    for (auto& entry : fs::directory_iterator(folder.empty() ? dir_ : folder)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  void SetUp() override { bytes_ = bmp::encode_bmp(default_stimulus().bitmap()); }
 
-  std::string dir_;
   Bytes bytes_;
   const Bytes old_ = Bytes(1000, 0xAB);
 };
@@ -465,37 +440,7 @@ TEST_F(SaveTest, AKillDuringTheSaveLeavesNothing) {
   }
 }
 
-// Takes at most `take` bytes per call; fails once `fail_after` bytes are through.
-class FaultyIo : public bmp::FileIo {
- public:
-  std::size_t fail_after = SIZE_MAX, take = SIZE_MAX, written = 0;
-  int error = ENOSPC;
-  bool zero_instead = false, fail_sync = false, interrupt_once = false;
-
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (interrupt_once) {
-      interrupt_once = false;
-      errno = EINTR;
-      return -1;
-    }
-    if (written >= fail_after) {
-      if (zero_instead) return 0;
-      errno = error;
-      return -1;
-    }
-    size = std::min({size, take, fail_after - written});
-    ssize_t n = FileIo::write(fd, data, size);
-    if (n > 0) written += static_cast<std::size_t>(n);
-    return n;
-  }
-  int sync(int fd) override {
-    if (fail_sync) {
-      errno = EIO;
-      return -1;
-    }
-    return FileIo::sync(fd);
-  }
-};
+using test_support::FaultyIo;
 
 TEST_F(SaveTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   struct Case {

@@ -6,10 +6,12 @@
 #include <stdexcept>
 
 #include "platform/qt/dispatch.h"
-#include "platform_test_support.h"
+#include "support/platform_form.h"
 
 namespace platform_test {
 namespace {
+
+using namespace test_support;
 
 TEST(ErrorBox, FullStopUnlessEmptyOrEndingInACodeUpTo0x2E) {
   struct {

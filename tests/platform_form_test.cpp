@@ -1,9 +1,11 @@
 // The window-wide keyboard rules and the controls that take part in them: tab sequence,
 // push buttons, the close button, edit boxes, the radio group.
-#include "platform_test_support.h"
+#include "support/platform_form.h"
 
 namespace platform_test {
 namespace {
+
+using namespace test_support;
 
 class FocusOrder : public FormTest {};
 

@@ -3,11 +3,13 @@
 
 #include "platform/qt/image_control.h"
 #include "platform/qt/label.h"
-#include "platform_test_support.h"
+#include "support/platform_form.h"
 #include "stimulus/comparison_stimulus.h"
 
 namespace platform_test {
 namespace {
+
+using namespace test_support;
 
 class CountingImage : public platform::ImageControl {
  public:

@@ -3,10 +3,12 @@
 #include <QWheelEvent>
 #include <stdexcept>
 
-#include "platform_test_support.h"
+#include "support/platform_form.h"
 
 namespace platform_test {
 namespace {
+
+using namespace test_support;
 
 using platform::SpinEdit;
 

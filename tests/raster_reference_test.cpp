@@ -2,8 +2,8 @@
 // compared pixel for pixel over the whole 400 x 400 bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,8 +20,13 @@ struct Record {
   int line_number;
   std::string tag;
   std::int32_t c[4];
-  // Expected colour class per painted pixel: 'O' pen, 'F' brush, 'R' red.
-  std::map<std::pair<int, int>, char> painted;
+  // The painted runs of row y, columns first..last, by colour class: 'O' pen, 'F' brush,
+  // 'R' red.
+  struct Run {
+    char colour;
+    int y, first, last;
+  };
+  std::vector<Run> painted;
 };
 
 std::vector<Record> load(const std::string& name) {
@@ -44,8 +49,7 @@ std::vector<Record> load(const std::string& name) {
       std::string run;
       while (std::getline(runs, run, ',')) {
         const auto dash = run.find('-');
-        const int a = std::stoi(run.substr(1, dash - 1)), b = std::stoi(run.substr(dash + 1));
-        for (int x = a; x <= b; ++x) r.painted[{x, y}] = run[0];
+        r.painted.push_back({run[0], y, std::stoi(run.substr(1, dash - 1)), std::stoi(run.substr(dash + 1))});
       }
     }
     records.push_back(std::move(r));
@@ -73,17 +77,25 @@ std::string mismatches(const Record& r, Op op) {
       canvas.line_to(r.c[2], r.c[3]);
       break;
   }
+  // One buffer for every record: a fresh one each time costs more than the drawing.
+  static std::vector<Pixel> expected(400 * 400);
+  std::fill(expected.begin(), expected.end(), raster::kWhitePixel);
+  for (const Record::Run& run : r.painted) {
+    const Pixel p = run.colour == 'O' ? raster::kBlackPixel : run.colour == 'F' ? kGreenPixel : kRedPixel;
+    if (run.y < 0 || run.y >= 400) continue;  // recorded beyond the bitmap
+    for (int x = std::max(run.first, 0); x <= std::min(run.last, 399); ++x) expected[run.y * 400 + x] = p;
+  }
+  const raster::Bitmap& bitmap = canvas.bitmap();
   std::ostringstream out;
   int shown = 0;
   for (int y = 0; y < 400; ++y) {
+    const Pixel* got = bitmap.row(y);
+    const Pixel* want = expected.data() + y * 400;
+    if (std::equal(got, got + 400, want)) continue;
     for (int x = 0; x < 400; ++x) {
-      const auto it = r.painted.find({x, y});
-      Pixel want = raster::kWhitePixel;
-      if (it != r.painted.end()) {
-        want = it->second == 'O' ? raster::kBlackPixel : it->second == 'F' ? kGreenPixel : kRedPixel;
+      if (got[x] != want[x] && shown++ < 5) {
+        out << " (" << x << "," << y << ") got " << std::hex << got[x] << " want " << want[x] << std::dec;
       }
-      const Pixel got = canvas.bitmap().pixel(x, y);
-      if (got != want && shown++ < 5) out << " (" << x << "," << y << ") got " << std::hex << got << " want " << want << std::dec;
     }
   }
   return out.str();

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "default_stimulus.h"
+#include "support/stimulus_pixels.h"
+#include "support/bmp_file.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "export/bmp_writer.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
@@ -45,28 +47,15 @@ Outcome render(const QStringList& arguments) {
           process.readAllStandardError().toStdString()};
 }
 
-// The pixel (x, y) of a 400 x 400 24-bit BMP file.
-raster::Pixel bmp_pixel(const Bytes& bmp, int x, int y) {
-  const std::size_t at = 54 + static_cast<std::size_t>(399 - y) * 1200 + 3 * static_cast<std::size_t>(x);
-  return raster::make_pixel(bmp[at + 2], bmp[at + 1], bmp[at]);
-}
-
 // Lines in the file so far, the header included.
 std::size_t read_manifest_lines(const std::string& dir) {
   std::ifstream in(dir + "/manifest.csv");
   return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
 }
 
-class RenderTool : public ::testing::Test {
+class RenderTool : public ::testing::Test, protected test_support::TempFolder {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/baldwin-render-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  QString at(const std::string& name) const { return QString::fromStdString(dir_ + "/" + name); }
-  std::string dir_;
+  QString at(const std::string& name) const { return QString::fromStdString(TempFolder::at(name)); }
 };
 
 TEST_F(RenderTool, DefaultTestStimulusBmpHasExactPixels) {
@@ -80,7 +69,7 @@ TEST_F(RenderTool, DefaultTestStimulusBmpHasExactPixels) {
   EXPECT_EQ(bmp[1], 'M');
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 400; ++x) {
-      ASSERT_EQ(bmp_pixel(bmp, x, y), testing_support::default_test_stimulus_pixel(x, y)) << x << ", " << y;
+      ASSERT_EQ(test_support::bmp_pixel_400(bmp, x, y), test_support::default_test_stimulus_pixel(x, y)) << x << ", " << y;
     }
   }
   // The box's other accepted forms give the same file.
@@ -112,7 +101,7 @@ TEST_F(RenderTool, PngHasTheSamePixelsAsTheBmp) {
       ASSERT_EQ(png.size(), QSize(400, 400));
       for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 400; ++x) {
-          ASSERT_EQ(png.pixel(x, y), bmp_pixel(bmp, x, y)) << kind << ' ' << shape << ' ' << x << ", " << y;
+          ASSERT_EQ(png.pixel(x, y), test_support::bmp_pixel_400(bmp, x, y)) << kind << ' ' << shape << ' ' << x << ", " << y;
         }
       }
     }

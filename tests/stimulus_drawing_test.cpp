@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "default_stimulus.h"
+#include "support/stimulus_pixels.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/figure.h"
@@ -19,8 +19,8 @@ using raster::Canvas;
 using raster::kBlackPixel;
 using raster::kWhitePixel;
 using raster::Pixel;
-using testing_support::default_test_stimulus_pixel;
-using testing_support::kRed;
+using test_support::default_test_stimulus_pixel;
+using test_support::kRedPixel;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -42,7 +42,7 @@ std::string first_difference(const Canvas& canvas, const std::function<Pixel(int
 
 bool on_ring(int x, int y) { return x == 0 || y == 0 || x == 399 || y == 399; }
 
-Pixel cleared(int x, int y) { return on_ring(x, y) ? kBlackPixel : kWhitePixel; }
+using test_support::cleared_pixel;
 
 std::vector<int> black_columns(const Canvas& canvas, int y) {
   std::vector<int> columns;
@@ -72,12 +72,12 @@ TEST(TestStimulus, DefaultCircleStaysInsideTheSquaresBoxes) {
     for (int x = 0; x < 400; ++x) {
       const Pixel p = canvas.bitmap().pixel(x, y);
       const Pixel square = default_test_stimulus_pixel(x, y);
-      if (square != kRed) {
+      if (square != kRedPixel) {
         ASSERT_EQ(p, square) << x << ", " << y;
         continue;
       }
-      ASSERT_TRUE(p == kRed || p == kWhitePixel) << x << ", " << y;
-      if (p == kRed) ++red;
+      ASSERT_TRUE(p == kRedPixel || p == kWhitePixel) << x << ", " << y;
+      if (p == kRedPixel) ++red;
       // Both discs are the same shape, 141 columns apart.
       if (x < 200) {
         ASSERT_EQ(p, canvas.bitmap().pixel(x + 141, y)) << x << ", " << y;
@@ -85,8 +85,8 @@ TEST(TestStimulus, DefaultCircleStaysInsideTheSquaresBoxes) {
     }
   }
   EXPECT_EQ(canvas.bitmap().pixel(90, 160), kWhitePixel);   // box corner
-  EXPECT_EQ(canvas.bitmap().pixel(130, 200), kRed);         // middle
-  EXPECT_EQ(canvas.bitmap().pixel(90, 200), kRed);          // leftmost column reached
+  EXPECT_EQ(canvas.bitmap().pixel(130, 200), kRedPixel);         // middle
+  EXPECT_EQ(canvas.bitmap().pixel(90, 200), kRedPixel);          // leftmost column reached
   EXPECT_GT(red, 2 * 4800);                                 // pi * 40^2 is about 5027
   EXPECT_LT(red, 2 * 5300);
 }
@@ -98,7 +98,7 @@ TEST(TestStimulus, OtherShapeIndexDrawsOnlyTheLine) {
     EXPECT_EQ(first_difference(canvas,
                                [](int x, int y) {
                                  Pixel p = default_test_stimulus_pixel(x, y);
-                                 return p == kRed ? kWhitePixel : p;
+                                 return p == kRedPixel ? kWhitePixel : p;
                                }),
               "")
         << "shape " << shape;
@@ -124,7 +124,7 @@ TEST(TestStimulus, FailedReadLeavesTheClearedCanvas) {
     } catch (const stimulus::NotAnInteger& e) {
       EXPECT_EQ(e.text(), c.named);
     }
-    EXPECT_EQ(first_difference(canvas, cleared), "") << c.length << " / " << c.size;
+    EXPECT_EQ(first_difference(canvas, cleared_pixel), "") << c.length << " / " << c.size;
     EXPECT_EQ(canvas.pen_colour(), raster::clBlack);
     EXPECT_EQ(canvas.brush_colour(), raster::clWhite);
   }
@@ -181,7 +181,7 @@ TEST(ComparisonStimulus, RowOfTheLineForShortNegativeAndLongLines) {
     EXPECT_EQ(black_columns(canvas, 200), c.black) << "L=" << c.length;
     if (c.length >= 399) {
       // Both figures lie wholly outside: only the frame and the line are black.
-      EXPECT_EQ(first_difference(canvas, [](int x, int y) { return y == 200 ? kBlackPixel : cleared(x, y); }), "")
+      EXPECT_EQ(first_difference(canvas, [](int x, int y) { return y == 200 ? kBlackPixel : cleared_pixel(x, y); }), "")
           << "L=" << c.length;
     }
   }
@@ -206,7 +206,7 @@ TEST(ComparisonStimulus, FailedSizeLeavesOnlyTheFrame) {
   } catch (const stimulus::NotAnInteger& e) {
     EXPECT_STREQ(e.what(), "'abc' は整数ではありません");
   }
-  EXPECT_EQ(first_difference(canvas, cleared), "");
+  EXPECT_EQ(first_difference(canvas, cleared_pixel), "");
 }
 
 TEST(ComparisonStimulus, OtherShapeIndexDrawsFrameAndLine) {
@@ -214,7 +214,7 @@ TEST(ComparisonStimulus, OtherShapeIndexDrawsFrameAndLine) {
   stimulus::draw_comparison_stimulus(canvas, 60, "80", 2);
   EXPECT_EQ(first_difference(canvas,
                              [](int x, int y) {
-                               return (y == 200 && x >= 170 && x <= 230) ? kBlackPixel : cleared(x, y);
+                               return (y == 200 && x >= 170 && x <= 230) ? kBlackPixel : cleared_pixel(x, y);
                              }),
             "");
 }
@@ -230,7 +230,7 @@ TEST(ComparisonStimulus, CirclesCoverTheTestStimulusDiscs) {
       if (y == 200 && x >= 169 && x <= 230) continue;  // the line
       if (comparison.bitmap().pixel(x, y) == kBlackPixel) {
         ++outline;
-        ASSERT_EQ(test.bitmap().pixel(x, y), kRed) << x << ", " << y;
+        ASSERT_EQ(test.bitmap().pixel(x, y), kRedPixel) << x << ", " << y;
       }
     }
   }
@@ -239,7 +239,9 @@ TEST(ComparisonStimulus, CirclesCoverTheTestStimulusDiscs) {
   EXPECT_EQ(comparison.bitmap().pixel(129, 200), kWhitePixel);
 }
 
-TEST(Stimuli, ExtremeParametersDrawWithoutFailing) {
+TEST(Stimuli, ExtremeParametersDrawBothFiguresInTheSamePlace) {
+  // Both stimuli paint the same line and boxes in the same order, so wherever the
+  // comparison shows black (frame, line, outline) the test stimulus is not white.
   const std::int32_t extremes[] = {kMin, kMin + 1, -2, -1, 0, 1, kMax - 1, kMax};
   for (std::int32_t l : extremes) {
     for (std::int32_t s : extremes) {
@@ -247,9 +249,13 @@ TEST(Stimuli, ExtremeParametersDrawWithoutFailing) {
         Canvas test(400, 400), comparison(400, 400);
         stimulus::draw_test_stimulus(test, std::to_string(l), std::to_string(s), shape);
         stimulus::draw_comparison_stimulus(comparison, l, std::to_string(s), shape);
-        for (const Pixel p : {test.bitmap().pixel(200, 200), comparison.bitmap().pixel(200, 200)}) {
-          EXPECT_TRUE(p == kBlackPixel || p == kWhitePixel || p == kRed);
-        }
+        // The comparison as the test's white would leave it: black turned white.
+        const auto seen_through_test = [&](int x, int y) {
+          const Pixel p = comparison.bitmap().pixel(x, y);
+          return test.bitmap().pixel(x, y) == kWhitePixel ? kWhitePixel : p;
+        };
+        EXPECT_EQ(first_difference(comparison, seen_through_test), "")
+            << "L " << l << ", S " << s << ", shape " << shape;
       }
     }
   }
@@ -258,7 +264,7 @@ TEST(Stimuli, ExtremeParametersDrawWithoutFailing) {
   Canvas test(400, 400), comparison(400, 400);
   stimulus::draw_test_stimulus(test, "2147483647", "2147483647", stimulus::kSquare);
   stimulus::draw_comparison_stimulus(comparison, kMax, "2147483647", stimulus::kSquare);
-  EXPECT_EQ(first_difference(test, [](int, int) { return kRed; }), "");
+  EXPECT_EQ(first_difference(test, [](int, int) { return kRedPixel; }), "");
   EXPECT_EQ(first_difference(comparison, [](int, int) { return kWhitePixel; }), "");
 }
 

@@ -1,11 +1,16 @@
 // Opening the window, and adjusting the comparison from the keyboard.
+#include <QDateTime>
 #include <QLineEdit>
 
-#include "window_fixture.h"
-#include "window_pictures.h"
+#include <vector>
+
+#include "support/window_fixture.h"
+#include "support/window_pictures.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 #define EXPECT_PICTURE(actual, expected) EXPECT_EQ(differences(actual, expected), QString())
 
@@ -27,6 +32,21 @@ TEST_F(WindowTest, OpensWithBothStimuliDrawnAndTheAdjustmentFocused) {
   EXPECT_PICTURE(shown(form->Image1), default_test_stimulus());
   EXPECT_PICTURE(shown(form->Image2), comparison_for(start.toInt()));
   EXPECT_FALSE(form->Button2->isVisible());
+}
+
+TEST_F(WindowTest, TheFirstTrialDrawsFromTheClockAtCreation) {
+  const auto now = [] { return QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay(); };
+  const int before = now();
+  form = std::make_unique<TForm1>(96);
+  start_up(*form);
+  const int after = now();
+  if (after < before) GTEST_SKIP() << "midnight passed";
+  // One draw from the seed: milliseconds since midnight UTC, read during creation.
+  std::vector<int> seeds;
+  for (int ms = before; ms <= after; ++ms) {
+    if (advanced(static_cast<std::uint32_t>(ms), 1) == form->random_state()) seeds.push_back(ms);
+  }
+  EXPECT_EQ(seeds.size(), 1u) << "state " << form->random_state() << ", clock " << before << " to " << after;
 }
 
 TEST_F(WindowTest, ResizingMovesNoControl) {

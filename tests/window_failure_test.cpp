@@ -2,11 +2,13 @@
 // one error box, and nothing done before it is undone.
 #include <QCoreApplication>
 
-#include "window_fixture.h"
-#include "window_pictures.h"
+#include "support/window_fixture.h"
+#include "support/window_pictures.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 #define EXPECT_PICTURE(actual, expected) EXPECT_EQ(differences(actual, expected), QString())
 
@@ -34,60 +36,51 @@ class WindowFailures : public WindowTest {
   QImage test_before, comparison_before;
 };
 
-TEST_F(WindowFailures, UnreadableChosenStartValueLeavesEverythingButTheGenerator) {
-  open_showing("77");
-  form->Edit4->setText("3x");
-  click(form->Button1);
-  expect_one_error("3x");
-  EXPECT_EQ(trials_since(0), 1);
-  EXPECT_EQ(form->SpinEdit1->text(), "77");
-  EXPECT_PICTURE(shown(form->Image1), test_before);
-  EXPECT_PICTURE(shown(form->Image2), comparison_before);
-  EXPECT_EQ(focus_name(), "Button1");
-}
-
-TEST_F(WindowFailures, TheStartValueNotChosenIsNotRead) {
-  open_showing("77");
-  form->Edit13->setText("?");
-  click(form->Button1);
-  EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(form->SpinEdit1->text(), "30");
-  EXPECT_PICTURE(shown(form->Image1), default_test_stimulus());
-  EXPECT_PICTURE(shown(form->Image2), comparison_for(30));
-  EXPECT_EQ(focus_name(), "SpinEdit1");
-}
-
-TEST_F(WindowFailures, UnreadableSizeStopsTheTrialInsideTheSpinEditsChange) {
-  open_showing("77");
-  form->Edit10->setText("abc");
-  click(form->Button1);
-  expect_one_error("abc");
-  EXPECT_EQ(form->SpinEdit1->text(), "30");
-  EXPECT_PICTURE(shown(form->Image2), cleared());  // the frame only
-  EXPECT_PICTURE(shown(form->Image1), test_before);
-  EXPECT_EQ(focus_name(), "Button1");
-}
-
-TEST_F(WindowFailures, UnreadableSizeWithTheSameStartValueBlanksTheTestStimulus) {
-  open_showing("30");
-  form->Edit10->setText("abc");
-  click(form->Button1);
-  expect_one_error("abc");
-  EXPECT_EQ(form->SpinEdit1->text(), "30");
-  EXPECT_PICTURE(shown(form->Image1), cleared());
-  EXPECT_PICTURE(shown(form->Image2), comparison_before);
-  EXPECT_EQ(focus_name(), "Button1");
-}
-
-TEST_F(WindowFailures, UnreadableTestLengthLeavesTheClearedTestStimulus) {
-  open_showing("77");
-  form->Edit1->setText("1.5");
-  click(form->Button1);
-  expect_one_error("1.5");
-  EXPECT_EQ(form->SpinEdit1->text(), "30");
-  EXPECT_PICTURE(shown(form->Image2), comparison_for(30));  // drawn by the change
-  EXPECT_PICTURE(shown(form->Image1), cleared());
-  EXPECT_EQ(focus_name(), "Button1");
+TEST_F(WindowFailures, ATrialStopsAtTheFirstBoxItCannotRead) {
+  enum Picture { kBefore, kCleared, kDefaultTest, kComparison30 };
+  struct Case {
+    const char* what;
+    const char* shown;  // the comparison's text before the trial
+    platform::EditBox* TForm1::*box;
+    const char* text;
+    bool fails;
+    const char* spin_after;
+    Picture test, comparison;
+    const char* focus;
+  };
+  // The generator's next choice is Edit4 ("30").
+  const Case cases[] = {
+      {"the chosen start value", "77", &TForm1::Edit4, "3x", true, "77", kBefore, kBefore, "Button1"},
+      {"the start value not chosen is not read", "77", &TForm1::Edit13, "?", false, "30", kDefaultTest,
+       kComparison30, "SpinEdit1"},
+      // Inside the spin edit's change: the comparison keeps only its frame.
+      {"the size", "77", &TForm1::Edit10, "abc", true, "30", kBefore, kCleared, "Button1"},
+      // No change of the spin edit, so the test stimulus is the first to read the size.
+      {"the size, same start value", "30", &TForm1::Edit10, "abc", true, "30", kCleared, kBefore,
+       "Button1"},
+      {"the test length", "77", &TForm1::Edit1, "1.5", true, "30", kCleared, kComparison30, "Button1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    open_showing(c.shown);
+    auto expected = [](Picture p, const QImage& before) {
+      return p == kBefore ? before : p == kCleared ? cleared() : p == kDefaultTest ? default_test_stimulus()
+                                                                               : comparison_for(30);
+    };
+    (form.get()->*c.box)->setText(c.text);
+    click(form->Button1);
+    if (c.fails) {
+      expect_one_error(c.text);
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+    EXPECT_EQ(trials_since(0), 1);
+    EXPECT_EQ(form->SpinEdit1->text(), c.spin_after);
+    EXPECT_PICTURE(shown(form->Image1), expected(c.test, test_before));
+    EXPECT_PICTURE(shown(form->Image2), expected(c.comparison, comparison_before));
+    EXPECT_EQ(focus_name(), c.focus);
+  }
 }
 
 TEST_F(WindowFailures, AFailedChangeOfShapeKeepsTheNewShape) {

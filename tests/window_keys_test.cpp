@@ -2,11 +2,13 @@
 // items, Enter and Escape, and the ways of closing.
 #include <QLineEdit>
 
-#include "window_fixture.h"
-#include "window_pictures.h"
+#include "support/window_fixture.h"
+#include "support/window_pictures.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 class WindowKeys : public WindowTest {
  protected:

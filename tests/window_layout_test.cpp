@@ -2,15 +2,18 @@
 // program file's name, and the icon.
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QSet>
 
 #include "app/app_setup.h"
 #include "app/window_layout.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 QRect rect_of(const baldwin::Rect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -41,10 +44,22 @@ TEST(WindowScaling, ScaledEdgesGiveTheSizes) {
   EXPECT_EQ(baldwin::scale_rect({88, 56, 400, 400}, 24), (baldwin::Rect{111, 71, 505, 505}));
   EXPECT_EQ(baldwin::scale_rect({512, 56, 400, 400}, 24), (baldwin::Rect{647, 71, 505, 505}));
   EXPECT_EQ(baldwin::scale_rect({8, 20, 87, 21}, 24), (baldwin::Rect{10, 25, 110, 27}));
-  const baldwin::WindowLayout same = baldwin::scaled_layout(19);
+}
+
+TEST(WindowScaling, TwiceTheTextHeightDoublesEverything) {
+  const auto twice = [](const baldwin::Rect& r) {
+    return baldwin::Rect{2 * r.left, 2 * r.top, 2 * r.width, 2 * r.height};
+  };
+  const baldwin::WindowLayout layout = baldwin::scaled_layout(38);
+  EXPECT_EQ(layout.client_width, 2016);
+  EXPECT_EQ(layout.client_height, 1398);
   for (std::size_t i = 0; i < baldwin::kControls.size(); ++i) {
-    EXPECT_EQ(same.rects[i], baldwin::kControls[i].rect) << baldwin::kControls[i].name;
+    SCOPED_TRACE(std::string(baldwin::kControls[i].name));
+    EXPECT_EQ(layout.rects[i], twice(baldwin::kControls[i].rect));
+    EXPECT_EQ(layout.font_heights[i], 2 * baldwin::kControls[i].font_height);
   }
+  EXPECT_EQ(layout.shape_item_rects[0], (baldwin::Rect{16, 40, 174, 42}));
+  EXPECT_EQ(layout.shape_item_rects[1], (baldwin::Rect{190, 40, 174, 42}));
 }
 
 TEST_F(WindowTest, AtTheDesignResolutionTheLayoutIsAsStored) {
@@ -59,7 +74,10 @@ TEST_F(WindowTest, AtTheDesignResolutionTheLayoutIsAsStored) {
     SCOPED_TRACE(std::string(c.name));
     if (c.kind == baldwin::ControlKind::Label) {
       // Labels fit their text in the substitute font: same corner, close to the size.
+      const QFontMetrics metrics(control->font());
       EXPECT_EQ(control->pos(), stored.topLeft());
+      EXPECT_EQ(control->size(),
+                QSize(metrics.horizontalAdvance(static_cast<const QLabel*>(control)->text()), metrics.height()));
       EXPECT_EQ(control->height(), stored.height());
       EXPECT_NEAR(control->width(), stored.width(), 2);
     } else {

@@ -14,93 +14,34 @@
 #include <unistd.h>
 #include <vector>
 
-#include "default_stimulus.h"
+#include "support/stimulus_pixels.h"
+#include "support/bmp_file.h"
+#include "support/faulty_io.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "export/bmp_writer.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace window_test {
 namespace {
+
+using namespace test_support;
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::read_file;
 using test_support::write_file;
 
-const Bytes kHeader400 = {
-    0x42, 0x4D, 0x36, 0x53, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-    0x28, 0x00, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00, 0x01, 0x00,
-    0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x53, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-};
+Bytes default_test_file() { return bmp_file_400(default_test_stimulus_pixel); }
+Bytes cleared_file() { return bmp_file_400(cleared_pixel); }
 
-// A 400 x 400 file worked out from a pixel rule, bottom row first, blue-green-red.
-template <typename PixelAt>
-Bytes file_of(PixelAt pixel_at) {
-  Bytes bytes = kHeader400;
-  for (int y = 399; y >= 0; --y) {
-    for (int x = 0; x < 400; ++x) {
-      const raster::Pixel p = pixel_at(x, y);
-      bytes.insert(bytes.end(), {raster::blue_of(p), raster::green_of(p), raster::red_of(p)});
-    }
-  }
-  return bytes;
-}
-
-Bytes default_test_file() { return file_of(testing_support::default_test_stimulus_pixel); }
-
-Bytes cleared_file() {
-  return file_of([](int x, int y) {
-    return x == 0 || y == 0 || x == 399 || y == 399 ? raster::kBlackPixel : raster::kWhitePixel;
-  });
-}
-
-// Takes the bytes until `fail_after` have gone through, then fails with `error` (ENOSPC:
-// the disk is full).
-class FailingIo : public bmp::FileIo {
- public:
-  explicit FailingIo(std::size_t fail_after, int error = ENOSPC)
-      : fail_after_(fail_after), error_(error) {}
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (written_ >= fail_after_) {
-      errno = error_;
-      return -1;
-    }
-    const ssize_t n = FileIo::write(fd, data, std::min(size, fail_after_ - written_));
-    if (n > 0) written_ += static_cast<std::size_t>(n);
-    return n;
-  }
-
- private:
-  std::size_t fail_after_, written_ = 0;
-  int error_;
-};
-
-// The window and a fresh folder for its files, removed afterwards whatever its
-// permissions.
-class WindowSave : public WindowTest {
+// The window and a fresh folder for its files.
+class WindowSave : public WindowTest, protected TempFolder {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    char name[] = "/tmp/baldwin-window-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
   void TearDown() override {
     WindowTest::TearDown();
     std::error_code ignored;
     fs::current_path(start_folder_, ignored);
-    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    return names;
   }
 
   // As the experimenter does it: a click into Edit3, Ctrl+A, then the new text.
@@ -120,7 +61,6 @@ class WindowSave : public WindowTest {
   // The image as the window holds it, through the writer's own encoding.
   Bytes image1_bytes() const { return bmp::encode_bmp(form->Image1->picture()->bitmap()); }
 
-  std::string dir_;
   const fs::path start_folder_ = fs::current_path();
 };
 
@@ -132,7 +72,7 @@ TEST_F(WindowSave, AClickWritesTheTestStimulusAndTheFocusGoesToTheNextTrial) {
 
   const Bytes bytes = read_file(at("stimulus.bmp"));
   ASSERT_EQ(bytes.size(), 480054u);
-  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 54), kHeader400);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 54), kBmpHeader400);
   EXPECT_EQ(bytes, image1_bytes());
   EXPECT_EQ(bytes, default_test_file());
 
@@ -237,7 +177,8 @@ TEST_F(WindowSave, EveryFailureIsReportedAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FailingIo failing(c.fail_after);
+    FaultyIo failing;
+    failing.fail_after = c.fail_after;
     if (c.fail_after != SIZE_MAX) form->set_file_io(failing);
     errors.clear();
     enter_path(c.path);

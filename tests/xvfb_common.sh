@@ -49,3 +49,20 @@ window_geometry() {
     /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
     END {print x, y, w, h}'
 }
+
+# How many pixels of the test stimulus shown in a window (Image1, at 88, 56 in the
+# client area, as it opens: L 60, S 80, square) differ from the renderer's picture.
+# Usage: test_stimulus_difference WINDOW RENDERER WORK_DIR
+test_stimulus_difference() {
+  local window=$1 renderer=$2 work=$3 differing
+  import -window "$window" "$work/window.png"
+  convert "$work/window.png" -crop 400x400+88+56 +repage "$work/on_screen.png"
+  "$renderer" --stimulus test --length 60 --size 80 --shape square -o "$work/rendered.png" >/dev/null
+  differing=$(compare -metric AE "$work/on_screen.png" "$work/rendered.png" null: 2>&1) || true
+  echo "$differing"
+}
+
+# The client size of a window: "WxH".
+window_size() {
+  xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'
+}

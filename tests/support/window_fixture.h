@@ -20,7 +20,7 @@
 #include "platform/qt/error_box.h"
 #include "platform/qt/radio_group.h"
 
-namespace window_test {
+namespace test_support {
 
 inline constexpr QRgb kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000;
 
@@ -116,4 +116,4 @@ class WindowTest : public ::testing::Test {
   std::vector<Recorded> errors;
 };
 
-}  // namespace window_test
+}  // namespace test_support

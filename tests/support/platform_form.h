@@ -21,7 +21,7 @@
 #include "platform/qt/spin_edit.h"
 #include "stimulus/comparison_stimulus.h"
 
-namespace platform_test {
+namespace test_support {
 
 // The window's rules for its spin edit.
 inline platform::SpinRules adjustment_rules() {
@@ -152,4 +152,4 @@ class FormTest : public ::testing::Test {
   TestForm* form = nullptr;
 };
 
-}  // namespace platform_test
+}  // namespace test_support

@@ -5,8 +5,9 @@
 #include <QString>
 
 #include "platform/qt/image_control.h"
+#include "support/stimulus_pixels.h"
 
-namespace window_test {
+namespace test_support {
 
 inline void paint_box(QImage& image, int x1, int y1, int x2, int y2, QRgb outline, QRgb inside) {
   for (int y = y1; y <= y2; ++y) {
@@ -21,32 +22,32 @@ inline void paint_row(QImage& image, int y, int first, int last, QRgb colour) {
   for (int x = first; x <= last; ++x) image.setPixel(x, y, 0xFF000000 | colour);
 }
 
-// The test stimulus with the stored texts: red squares on columns 90-169 and 231-310,
-// rows 160-239, the line on row 200 from 170 to 230, a black ring round the image.
-inline QImage default_test_stimulus() {
+// A picture from a pixel rule.
+template <typename PixelAt>
+QImage picture_from(PixelAt pixel_at) {
   QImage image(400, 400, QImage::Format_RGB32);
-  paint_box(image, 0, 0, 399, 399, 0x000000, 0xFFFFFF);
-  paint_box(image, 90, 160, 169, 239, 0xFF0000, 0xFF0000);
-  paint_box(image, 231, 160, 310, 239, 0xFF0000, 0xFF0000);
-  paint_row(image, 200, 170, 230, 0x000000);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const raster::Pixel p = pixel_at(x, y);
+      image.setPixel(x, y, qRgb(raster::red_of(p), raster::green_of(p), raster::blue_of(p)));
+    }
+  }
   return image;
 }
+
+// White inside a black ring: both stimuli clear this way.
+inline QImage cleared() { return picture_from(cleared_pixel); }
+
+// The test stimulus with the stored texts.
+inline QImage default_test_stimulus() { return picture_from(default_test_stimulus_pixel); }
 
 // The comparison with S = 80 and squares whose line covers first..last of row 200: the
 // squares touch the line's ends from outside.
 inline QImage comparison_with_line(int first, int last) {
-  QImage image(400, 400, QImage::Format_RGB32);
-  paint_box(image, 0, 0, 399, 399, 0x000000, 0xFFFFFF);
+  QImage image = cleared();
   paint_box(image, first - 80, 160, first - 1, 239, 0x000000, 0xFFFFFF);
   paint_box(image, last + 1, 160, last + 80, 239, 0x000000, 0xFFFFFF);
   paint_row(image, 200, first, last, 0x000000);
-  return image;
-}
-
-// A cleared image: white inside a black ring (both stimuli clear this way).
-inline QImage cleared() {
-  QImage image(400, 400, QImage::Format_RGB32);
-  paint_box(image, 0, 0, 399, 399, 0x000000, 0xFFFFFF);
   return image;
 }
 
@@ -87,4 +88,4 @@ inline QString differences(const QImage& actual, const QImage& expected) {
   return QStringLiteral("%1 pixels differ, first %2").arg(count).arg(first);
 }
 
-}  // namespace window_test
+}  // namespace test_support
