@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "export/bmp_writer.h"
+#include "export/safe_file.h"
 
 namespace record {
 
