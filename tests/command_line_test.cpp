@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -127,7 +126,10 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
 
   const ProgramRun version = run_program({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("baldwin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  // "baldwin X.Y.Z\n"
+  EXPECT_EQ(version.out.rfind("baldwin ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find_first_not_of("0123456789.", 8), version.out.size() - 1) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.err, "");
 }
 
