@@ -49,7 +49,7 @@ man)
   done
   # Programs that have --help: every long option it lists is in the man page
   # (where roff writes each - as \-).
-  for program in baldwin-render; do
+  for program in baldwin baldwin-render; do
     page=$usr/share/man/man1/$program.1
     for option in $("$usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
       grep -qF -- "${option//-/\\-}" "$page" || fail "$program.1 does not describe $option"

@@ -28,10 +28,12 @@ stop_private_display() {
   fi
 }
 
-# Starts the program on the private display and sets APP_PID and APP_WINDOW.
+# Starts the program (with any further arguments) on the private display and sets
+# APP_PID and APP_WINDOW.
 start_program() {
   local program=$1
-  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" &
+  shift
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" "$@" &
   APP_PID=$!
   APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1)
   if [ -z "$APP_WINDOW" ]; then
