@@ -52,6 +52,10 @@ bool encode_rows(png_structp png, png_infop info, const raster::Bitmap& bitmap, 
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
                static_cast<png_uint_32>(bitmap.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Stimuli are long runs of one colour: the fastest deflate on unfiltered rows makes
+  // files of a few KB five times faster than libpng's defaults, which ruled a set's time.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < bitmap.height(); ++y) {
     const raster::Pixel* src = bitmap.row(y);
