@@ -1,23 +1,26 @@
-# Shared by the scripts that run the real program under Xvfb: a private X display on
-# the first free number from 97 on, ended when the calling script exits.
+# Shared by the scripts that run the real program under Xvfb: a private X display,
+# ended when the calling script exits.
+# Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
+# never share one.
 start_private_display() {
-  local n
-  for n in $(seq 97 140); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":${n}"
-      local i
-      for i in $(seq 1 100); do
-        if xdpyinfo >/dev/null 2>&1; then return 0; fi
-        if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
-        sleep 0.1
-      done
-      kill "$XVFB_PID" 2>/dev/null || true
-      wait "$XVFB_PID" 2>/dev/null || true
+  local number_file n i
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 1 100); do
+    n=$(head -n 1 "$number_file")
+    if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      rm -f "$number_file"
+      export DISPLAY=":$n"
+      return 0
     fi
+    if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+    sleep 0.1
   done
-  echo "no free X display for Xvfb" >&2
+  rm -f "$number_file"
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  echo "Xvfb did not start" >&2
   return 1
 }
 
