@@ -137,10 +137,13 @@ std::string help_text() {
          "  --version      print the version and exit\n"
          "\n"
          "On exit with --log, a summary of the constant error per condition is printed.\n"
+         "With --log, SIGTERM, SIGINT and SIGHUP close the window like its close button:\n"
+         "the running trial gets its row and the summary is printed.\n"
          "\n"
          "Exit status: 0 when the window is closed; 2 for a bad command line or a record\n"
          "file that cannot be used; 1 when no window can be shown; 3 when rows could\n"
-         "not be written at exit (they are then printed on standard error).\n";
+         "not be written at exit (they are then printed on standard error). Closed by a\n"
+         "signal, the program then ends by that signal (status 128+N in the shell).\n";
 }
 
 std::string version_text() { return std::string("baldwin ") + BALDWIN_VERSION + "\n"; }

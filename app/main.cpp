@@ -3,12 +3,14 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/recording.h"
+#include "app/termination_signals.h"
 
 int main(int argc, char** argv) {
   const baldwin::CommandLine command = baldwin::parse_command_line(argc, argv);
@@ -22,16 +24,32 @@ int main(int argc, char** argv) {
   }
 
   baldwin::prepare_platform_environment();
-  // Qt's own options never reach the application: the command line is ours alone.
-  int no_arguments = 1;
-  baldwin::begin_display_check();
-  QApplication app(no_arguments, argv);
-  baldwin::end_display_check();
-  baldwin::set_up_application(app);
+  int status = 0;
+  int stopped_by = 0;
+  {
+    // Qt's own options never reach the application: the command line is ours alone.
+    int no_arguments = 1;
+    baldwin::begin_display_check();
+    QApplication app(no_arguments, argv);
+    baldwin::end_display_check();
+    baldwin::set_up_application(app);
 
-  TForm1 Form1;
-  if (recording) recording->attach(Form1);
-  start_up(Form1);
-  const int status = app.exec();
-  return recording ? recording->finish(Form1, std::cout, std::cerr) : status;
+    TForm1 Form1;
+    // Without --log the signals keep their default action.
+    std::optional<baldwin::TerminationSignals> stop_signals;
+    if (recording) {
+      recording->attach(Form1);
+      stop_signals.emplace();
+    }
+    start_up(Form1);
+    // A signal during the window's creation has already ended the loop it came in.
+    status = stop_signals && stop_signals->received() != 0 ? 0 : app.exec();
+    if (recording) {
+      stopped_by = stop_signals->received();
+      status = recording->finish(Form1, std::cout, std::cerr, stopped_by != 0);
+    }
+  }
+  // Unwritten rows say more than the signal.
+  if (stopped_by != 0 && status == 0) baldwin::TerminationSignals::reraise(stopped_by);
+  return status;
 }

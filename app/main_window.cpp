@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QScreen>
@@ -214,6 +215,9 @@ void TForm1::Button1Click(QObject* Sender) {
     end_recorded_trial(Sender == RadioGroup1 ? record::EndedBy::shape_change
                                              : record::EndedBy::next_trial);
   }
+  // A signal can close the window while the error box of that row is open: a trial
+  // nobody will see is not started.
+  if (recorder_ != nullptr && closed_) return;
   // A new trial. Each step reads its box when it gets there, so a failure leaves the
   // earlier steps done and the later ones undone.
   const int r = random_.next_choice();
@@ -239,16 +243,22 @@ void TForm1::Button1Click(QObject* Sender) {
   }
 }
 
-void TForm1::end_recorded_trial(record::EndedBy ended_by) {
+void TForm1::end_recorded_trial(record::EndedBy ended_by, bool report_in_box) {
   try {
     recorder_->end_trial(ended_by, SpinEdit1->value());
   } catch (const record::CannotWriteRecord& e) {
-    platform::show_error(QString::fromUtf8(e.what()));
+    // Unreported, the row is still kept and the caller prints it.
+    if (report_in_box) platform::show_error(QString::fromUtf8(e.what()));
   }
 }
 
-void TForm1::end_recording() {
-  if (recorder_ != nullptr) end_recorded_trial(record::EndedBy::window_closed);
+void TForm1::end_recording(bool report_in_box) {
+  if (recorder_ != nullptr) end_recorded_trial(record::EndedBy::window_closed, report_in_box);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  closed_ = true;
+  platform::Form::closeEvent(event);
 }
 
 void TForm1::record_to(record::TrialRecorder& recorder) {

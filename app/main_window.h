@@ -78,24 +78,27 @@ class TForm1 : public platform::Form {
   // nothing is saved. Call before start_up.
   void record_to(record::TrialRecorder& recorder);
   // Ends the running trial as closed with the window; an unwritten row is reported in
-  // the error box.
-  void end_recording();
+  // the error box unless nobody may be there to answer it (the program was stopped by a
+  // signal).
+  void end_recording(bool report_in_box = true);
   // The screen resolution the layout was made for.
   int dpi() const { return dpi_; }
 
  private:
+  void closeEvent(QCloseEvent* event) override;
   void create_controls(int dpi);
   void wire_handlers();
 
-  // Ends the running trial, if recorded; a row that cannot be written is reported and
-  // the program goes on.
-  void end_recorded_trial(record::EndedBy ended_by);
+  // Ends the running trial, if recorded; a row that cannot be written is reported (or
+  // only kept) and the program goes on.
+  void end_recorded_trial(record::EndedBy ended_by, bool report_in_box = true);
 
   stimulus::TrialRandom random_;
   bmp::FileIo* file_io_;
   std::optional<std::uint32_t> seed_;
   record::TrialRecorder* recorder_ = nullptr;
   int dpi_ = 0;
+  bool closed_ = false;
 };
 
 // The window's start: FormCreate runs once (a failure in it is reported and the window

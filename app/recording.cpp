@@ -30,8 +30,8 @@ void Recording::attach(TForm1& form) {
   form.record_to(recorder_);
 }
 
-int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err) {
-  form.end_recording();
+int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
+  form.end_recording(!stopped_by_signal);
   out << record::summary(recorder_.finished(), file_.path()) << std::flush;
   if (file_.kept_rows() == 0) return 0;
   err << "baldwin: " << file_.kept_rows() << " row(s) could not be written to " << file_.path()

@@ -25,8 +25,8 @@ class Recording {
   void attach(TForm1& form);
   // After the window has closed: the last trial's row, the summary on out, and any row
   // that never reached the disk on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are
-  // left unwritten.
-  int finish(TForm1& form, std::ostream& out, std::ostream& err);
+  // left unwritten. After a signal no error box is shown: nobody may be there to answer it.
+  int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
 
   record::TrialRecorder& recorder() { return recorder_; }
 

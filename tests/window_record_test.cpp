@@ -181,6 +181,31 @@ TEST_F(WindowRecord, ARefusedRowIsReportedAndWrittenWithTheNextOne) {
   EXPECT_EQ(r[1].at("trial"), "2");
 }
 
+// A signal closes the window even while the box of a refused row is open: no trial is
+// started behind the closed window, so the refused row stays the only one.
+TEST_F(WindowRecord, ClosedWhileTheBoxOfARefusedRowIsOpen) {
+  open();
+  key(Qt::Key_Up);
+  disk.fail_after = disk.written;
+  platform::set_error_sink([this](const QString&, const QString&) { form->close(); });
+  next_trial();
+  EXPECT_FALSE(recorder->trial_running());
+  EXPECT_EQ(form->SpinEdit1->text(), "31");
+  EXPECT_EQ(file->kept_rows(), 1u);
+}
+
+// After a signal nobody may be at the screen: the last row, refused, is kept (and printed
+// by the caller) without a box waiting for OK.
+TEST_F(WindowRecord, ARefusedLastRowAfterASignalOpensNoBox) {
+  open();
+  key(Qt::Key_Up);
+  disk.fail_after = disk.written;
+  form->close();
+  form->end_recording(false);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(file->kept_rows(), 1u);
+}
+
 TEST_F(WindowRecord, AFullTmpfsShowsTheErrorBoxAndLosesNoRow) {
   SmallDisk small(dir.at("small"));
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";

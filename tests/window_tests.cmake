@@ -33,3 +33,7 @@ baldwin_test(window_record_test OWN_MAIN QT
 add_test(NAME record_kill_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_kill_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120)
+
+add_test(NAME record_signal_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_signal_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(record_signal_xvfb PROPERTIES TIMEOUT 120)
