@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev
-  fonts-horai-umefont
-  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-horai-umefont qt6-translations-l10n
+  libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
 )

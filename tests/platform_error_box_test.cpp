@@ -1,6 +1,9 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <new>
 #include <stdexcept>
@@ -114,6 +117,75 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_TRUE(form.edit->hasFocus());
   EXPECT_FALSE(form.edit->hasSelectedText()) << "coming back is no new entry into the box";
+}
+
+// What the box shows for a text, seen from inside its own event loop before OK closes it.
+struct BoxSeen {
+  QRect frame, ok;  // in screen coordinates
+  QString text;
+  int scroll_range = 0;
+};
+BoxSeen shown_for(const QString& message) {
+  BoxSeen seen;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    QApplication::processEvents();  // laid out as shown
+    seen.frame = box->frameGeometry();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    seen.ok = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.text = label->text();
+    for (const QScrollBar* bar : box->findChildren<QScrollBar*>()) seen.scroll_range += bar->maximum();
+    ok->click();
+  });
+  poll.start();
+  platform::show_error(message);
+  return seen;
+}
+
+TEST(ErrorBox, AVeryLongTextKeepsTheBoxAndItsButtonOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen, QRect(0, 0, 1280, 1024));
+  TestForm form;
+  show_active(&form);
+  const struct {
+    const char* what;
+    QString message;
+  } cases[] = {
+      {"words", QStringLiteral("abcd ").repeated(2000)},
+      {"one word", QStringLiteral("x").repeated(10000)},
+      {"Japanese", QStringLiteral("'%1' は整数ではありません").arg(QStringLiteral("数").repeated(9987))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.message.size(), 10000);
+    const BoxSeen seen = shown_for(c.message);
+    EXPECT_TRUE(screen.contains(seen.frame)) << seen.frame.x() << " " << seen.frame.y() << " "
+                                             << seen.frame.width() << " x " << seen.frame.height();
+    EXPECT_TRUE(screen.contains(seen.ok));
+    EXPECT_GE(seen.frame.height(), screen.height() / 2) << "the text takes the room the screen has";
+    EXPECT_EQ(seen.text, platform::with_full_stop(c.message));
+    EXPECT_GT(seen.scroll_range, 0) << "the rest of the text is reached by scrolling";
+  }
+}
+
+TEST(ErrorBox, AShortTextGetsTheMessageBoxAsItIs) {
+  TestForm form;
+  show_active(&form);
+  const QString message = QStringLiteral("'abc' は整数ではありません");
+  QMessageBox plain(QMessageBox::Critical, QCoreApplication::applicationName(), platform::with_full_stop(message),
+                    QMessageBox::Ok, &form);
+  plain.show();
+  QApplication::processEvents();
+  const QSize plain_size = plain.frameGeometry().size();
+  plain.hide();
+  const BoxSeen seen = shown_for(message);
+  EXPECT_EQ(seen.frame.size(), plain_size);
+  EXPECT_TRUE(seen.frame.contains(seen.ok));
+  EXPECT_EQ(seen.scroll_range, 0);
 }
 
 }  // namespace
