@@ -1,10 +1,11 @@
 #include <QAbstractButton>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -65,6 +66,26 @@ TEST(ErrorBox, MouseCaptureIsReleasedBeforeTheBoxOpens) {
   EXPECT_EQ(seen_grabber, nullptr);
 }
 
+// Shows the real box for `message`, runs `inspect` on it from inside the box's own event
+// loop, then closes it with OK. False when no box appeared.
+bool inspect_error_box(const QString& message, const std::function<void(QMessageBox&)>& inspect) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    found = true;
+    QApplication::processEvents();  // laid out as shown
+    inspect(*box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  platform::show_error(message);
+  return found;
+}
+
 // The real box, inspected from inside its own event loop and then closed.
 TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   TestForm form;
@@ -72,7 +93,6 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   mouse_click(form.edit, QPoint(4, 13));  // caret, nothing selected
   ASSERT_TRUE(form.edit->hasFocus());
   struct Seen {
-    bool found = false;
     QString title, label_text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
@@ -80,19 +100,13 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
     Qt::WindowModality modality = Qt::NonModal;
     bool form_blocked = false;
   } seen;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    poll.stop();
-    seen.found = true;
-    seen.title = box->windowTitle();
-    seen.icon = box->icon();
-    seen.buttons = static_cast<int>(box->buttons().size());
-    seen.format = box->textFormat();
-    seen.modality = box->windowModality();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+  ASSERT_TRUE(inspect_error_box(QStringLiteral("<b>x</b>"), [&](QMessageBox& box) {
+    seen.title = box.windowTitle();
+    seen.icon = box.icon();
+    seen.buttons = static_cast<int>(box.buttons().size());
+    seen.format = box.textFormat();
+    seen.modality = box.windowModality();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       seen.label_text = label->text();
       seen.format = label->textFormat();
     }
@@ -101,11 +115,7 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       form.button->geometry().center());
     seen.form_blocked = form.button_clicks == clicks;
-    box->button(QMessageBox::Ok)->click();
-  });
-  poll.start();
-  platform::show_error(QStringLiteral("<b>x</b>"));
-  ASSERT_TRUE(seen.found);
+  }));
   EXPECT_EQ(seen.title, QCoreApplication::applicationName());
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
@@ -119,7 +129,7 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   EXPECT_FALSE(form.edit->hasSelectedText()) << "coming back is no new entry into the box";
 }
 
-// What the box shows for a text, seen from inside its own event loop before OK closes it.
+// Where the box for a text lies and what it shows.
 struct BoxSeen {
   QRect frame, ok;  // in screen coordinates
   QString text;
@@ -127,22 +137,13 @@ struct BoxSeen {
 };
 BoxSeen shown_for(const QString& message) {
   BoxSeen seen;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    poll.stop();
-    QApplication::processEvents();  // laid out as shown
-    seen.frame = box->frameGeometry();
-    QAbstractButton* ok = box->button(QMessageBox::Ok);
+  EXPECT_TRUE(inspect_error_box(message, [&](QMessageBox& box) {
+    seen.frame = box.frameGeometry();
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
     seen.ok = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.text = label->text();
-    for (const QScrollBar* bar : box->findChildren<QScrollBar*>()) seen.scroll_range += bar->maximum();
-    ok->click();
-  });
-  poll.start();
-  platform::show_error(message);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.text = label->text();
+    for (const QScrollBar* bar : box.findChildren<QScrollBar*>()) seen.scroll_range += bar->maximum();
+  }));
   return seen;
 }
 
