@@ -17,6 +17,10 @@ namespace baldwin {
 
 void prepare_platform_environment() {
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  // These would still scale every pixel, and a desktop session may set them (KDE on
+  // X11 sets the per-screen factors); only the screen resolution may adapt the layout.
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
   const char* forced = std::getenv("QT_QPA_PLATFORM");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((forced == nullptr || *forced == '\0') && wayland != nullptr && *wayland != '\0') {

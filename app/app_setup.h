@@ -11,8 +11,9 @@ namespace baldwin {
 // The family the layout names; this platform draws it with a substitute.
 inline const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
 
-// Must run before the QApplication exists: Qt's own scaling off, so that one bitmap
-// pixel is one screen pixel, and X11 under a Wayland session, which would ignore that.
+// Must run before the QApplication exists: Qt's own scaling off, including scale
+// factors from the environment, so that one bitmap pixel is one screen pixel, and X11
+// under a Wayland session, which would ignore that.
 void prepare_platform_environment();
 
 // The application title made from the program file's path: the name after the last

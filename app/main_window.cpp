@@ -17,6 +17,8 @@
 #include "export/bmp_writer.h"
 #include "stimulus/comparison_stimulus.h"
 #include "platform/qt/dispatch.h"
+#include "platform/qt/error_box.h"
+#include "record/trial_recorder.h"
 #include "stimulus/figure.h"
 
 using baldwin::ControlKind;
@@ -29,6 +31,14 @@ const QString kTitle = QStringLiteral("特殊実験　Baldwin錯視の測定（�
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 std::string utf8(const QString& text) { return text.toStdString(); }
+
+std::optional<std::int32_t> integer_or_none(const std::string& text) {
+  try {
+    return stimulus::read_integer(text);
+  } catch (const stimulus::NotAnInteger&) {
+    return std::nullopt;
+  }
+}
 
 QFont window_font(int pixel_height) {
   static const bool substituted = [] {
@@ -69,6 +79,7 @@ void TForm1::create_controls(int dpi) {
   setAutoFillBackground(true);
 
   if (dpi <= 0) dpi = static_cast<int>(std::lround(screen()->logicalDotsPerInchY()));
+  dpi_ = dpi;
   setFont(window_font(baldwin::window_font_height(dpi)));
   const int text_height = QFontMetrics(font()).height();
   const baldwin::WindowLayout layout = baldwin::scaled_layout(text_height);
@@ -191,30 +202,82 @@ void TForm1::wire_handlers() {
 }
 
 void TForm1::FormCreate(QObject* Sender) {
-  random_ = stimulus::TrialRandom(stimulus::seed_from_clock());
+  const std::uint32_t seed = seed_ ? *seed_ : stimulus::seed_from_clock();
+  random_ = stimulus::TrialRandom(seed);
+  if (recorder_ != nullptr) recorder_->run().seed = seed;
   Button1Click(Sender);
 }
 
 void TForm1::Button1Click(QObject* Sender) {
+  // The trial on screen ends here, its row on the disk before anything new is drawn.
+  if (recorder_ != nullptr) {
+    end_recorded_trial(Sender == RadioGroup1 ? record::EndedBy::shape_change
+                                             : record::EndedBy::next_trial);
+  }
   // A new trial. Each step reads its box when it gets there, so a failure leaves the
   // earlier steps done and the later ones undone.
   const int r = random_.next_choice();
   const platform::EditBox* start_box = r == 0 ? Edit4 : Edit13;
+  const std::int32_t start_length = stimulus::read_integer(utf8(start_box->text()));
   // Fires SpinEdit1Change when the text changes: the comparison is drawn right here.
-  SpinEdit1->set_value(stimulus::read_integer(utf8(start_box->text())));
+  SpinEdit1->set_value(start_length);
 
   // Our bitmaps hold 24-bit colour from the start, so the test picture needs no
   // conversion before it can be saved.
-  stimulus::draw_test_stimulus(Image1->canvas(), utf8(Edit1->text()), utf8(Edit10->text()),
-                               RadioGroup1->item_index());
+  const std::string length_text = utf8(Edit1->text());
+  const std::string size_text = utf8(Edit10->text());
+  const std::int32_t shape = RadioGroup1->item_index();
+  stimulus::draw_test_stimulus(Image1->canvas(), length_text, size_text, shape);
 
   Button2Click(Sender);
   set_active_control(SpinEdit1);
+  // Only a trial that got this far is measured.
+  if (recorder_ != nullptr) {
+    recorder_->trial_started({shape, stimulus::read_integer(length_text),
+                              stimulus::read_integer(size_text), start_length,
+                              start_box == Edit4 ? "Edit4" : "Edit13"});
+  }
+}
+
+void TForm1::end_recorded_trial(record::EndedBy ended_by) {
+  try {
+    recorder_->end_trial(ended_by, SpinEdit1->value());
+  } catch (const record::CannotWriteRecord& e) {
+    platform::show_error(QString::fromUtf8(e.what()));
+  }
+}
+
+void TForm1::end_recording() {
+  if (recorder_ != nullptr) end_recorded_trial(record::EndedBy::window_closed);
+}
+
+void TForm1::record_to(record::TrialRecorder& recorder) {
+  recorder_ = &recorder;
+  recorder.run().image_width = Image1->width();
+  recorder.run().image_height = Image1->height();
+  recorder.run().dpi = dpi_;
+  SpinEdit1->on_user_edit = [this](platform::SpinEdit::UserEdit edit) {
+    switch (edit) {
+      case platform::SpinEdit::UserEdit::step_up: recorder_->stepped(1); break;
+      case platform::SpinEdit::UserEdit::step_down: recorder_->stepped(-1); break;
+      case platform::SpinEdit::UserEdit::typing: recorder_->typed(); break;
+    }
+  };
+  // Same place, font and colour. The path as given when it fits inside the window,
+  // otherwise the file's own name, shortened in the middle if need be.
+  const QString prefix = QStringLiteral("設定値を記録中：");
+  const QString path = QString::fromStdString(recorder.file().path());
+  const QFontMetrics metrics(Label32->font());
+  const int room = std::max(0, width() - Label32->x() - metrics.horizontalAdvance(prefix));
+  const QString name = metrics.horizontalAdvance(path) <= room ? path : path.mid(path.lastIndexOf(u'/') + 1);
+  Label32->set_text(prefix + metrics.elidedText(name, Qt::ElideMiddle, room));
+  Label32->setToolTip(path);
 }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
 void TForm1::Button2Click(QObject*) {
+  if (recorder_ != nullptr) recorder_->comparison_size(integer_or_none(utf8(Edit10->text())));
   stimulus::draw_comparison_stimulus(Image2->canvas(), SpinEdit1->value(), utf8(Edit10->text()),
                                      RadioGroup1->item_index());
 }

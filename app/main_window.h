@@ -4,6 +4,7 @@
 // each reads what it needs from the controls at the moment it runs.
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 #include "platform/qt/close_button.h"
 #include "platform/qt/edit_box.h"
@@ -17,6 +18,10 @@
 
 namespace bmp {
 class FileIo;
+}
+namespace record {
+class TrialRecorder;
+enum class EndedBy;
 }
 
 class TForm1 : public platform::Form {
@@ -67,12 +72,30 @@ class TForm1 : public platform::Form {
   // Test seam: the calls through which a save reaches the disk.
   void set_file_io(bmp::FileIo& io) { file_io_ = &io; }
 
+  // FormCreate seeds the generator with this instead of the clock.
+  void set_seed(std::uint32_t seed) { seed_ = seed; }
+  // From now on every trial is recorded; Label32 names the file instead of saying that
+  // nothing is saved. Call before start_up.
+  void record_to(record::TrialRecorder& recorder);
+  // Ends the running trial as closed with the window; an unwritten row is reported in
+  // the error box.
+  void end_recording();
+  // The screen resolution the layout was made for.
+  int dpi() const { return dpi_; }
+
  private:
   void create_controls(int dpi);
   void wire_handlers();
 
+  // Ends the running trial, if recorded; a row that cannot be written is reported and
+  // the program goes on.
+  void end_recorded_trial(record::EndedBy ended_by);
+
   stimulus::TrialRandom random_;
   bmp::FileIo* file_io_;
+  std::optional<std::uint32_t> seed_;
+  record::TrialRecorder* recorder_ = nullptr;
+  int dpi_ = 0;
 };
 
 // The window's start: FormCreate runs once (a failure in it is reported and the window

@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test.
-# Safe to run again: packages already present are left as they are.
+# Checks first: when everything is present it needs no root and changes nothing, so
+# any user can run the README's commands; only for missing packages does it ask for
+# root (through sudo when not root already).
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  libpng-dev nettle-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev
   fonts-horai-umefont qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
+  # the installed files' checks and the Debian package
+  desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file
+  # the program on a Wayland desktop, through XWayland
+  weston xwayland
 )
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: run as root (apt-get needs it)" >&2
-  exit 1
-fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing packages; as root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
+echo "install-deps: installing ${missing[*]}" >&2
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"

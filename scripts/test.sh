@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs all tests in both, then runs the fuzz targets for
-# a short, bounded time, side by side. Exits non-zero on the first failure.
+# UndefinedBehaviorSanitizer) and runs all tests in both, installs the Debian package of
+# the plain build and starts it (as root), then runs the fuzz targets for a short,
+# bounded time, side by side. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +14,13 @@ echo "== plain build"
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian package: built, installed, started, removed"
+if [ "$(id -u)" -eq 0 ]; then
+  bash tests/package_test.sh build
+else
+  echo "skipped: installing a package needs root"
+fi
 
 echo "== sanitizer build"
 # clang: half the compile time of g++ with the sanitizers, and a second compiler's warnings.

@@ -12,7 +12,10 @@
 #include <set>
 #include <string>
 #include <sys/mount.h>
+#include <csignal>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,6 +100,20 @@ TEST(EncodeBmp, OddWidthImageBottomRowFirstInBlueGreenRed) {
                            0x30, 0x20, 0x10, 0xFF, 0xFF, 0xFF, 0x60, 0x50, 0x40, 0, 0, 0}));
   EXPECT_EQ(le32(bytes, 22), 2u);
   EXPECT_EQ(le32(bytes, 10), 54u);
+}
+
+// The widest image the renderer takes (50,000,000 pixels in one row): every offset in
+// the row is past what 3 * x in an int could reach safely for wider rows; the
+// sanitizer build runs this too.
+TEST(EncodeBmp, TheWidestAcceptedRow) {
+  constexpr int kWidth = 50'000'000;
+  raster::Bitmap bitmap(kWidth, 1);
+  bitmap.set_pixel(kWidth - 1, 0, raster::make_pixel(0x11, 0x22, 0x33));
+  const Bytes bytes = bmp::encode_bmp(bitmap);
+  ASSERT_EQ(bytes.size(), 54u + 150'000'000u);
+  EXPECT_EQ(le32(bytes, 2), bytes.size());
+  EXPECT_EQ(le32(bytes, 18), static_cast<std::uint32_t>(kWidth));
+  EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{0xFF, 0xFF, 0xFF, 0x33, 0x22, 0x11}));
 }
 
 // A fresh folder per test.
@@ -210,17 +227,217 @@ TEST_F(SaveTest, AFileTheAccessCheckRefusesIsLeftAlone) {
   EXPECT_EQ(read_file(at("new.bmp")), bytes_);
 }
 
-TEST_F(SaveTest, WithoutRightsNothingIsWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root has every right";
-  // Group-writable but not by us, and a folder we may not write in.
-  write_file(at("theirs.bmp"), old_);
-  ::chmod(at("theirs.bmp").c_str(), 0464);
-  EXPECT_THROW(bmp::write_file_safely(at("theirs.bmp"), bytes_), bmp::CannotCreateFile);
-  EXPECT_EQ(read_file(at("theirs.bmp")), old_);
-  fs::create_directory(at("shut"));
-  ::chmod(at("shut").c_str(), 0555);
-  EXPECT_THROW(bmp::write_file_safely(at("shut/x.bmp"), bytes_), bmp::CannotCreateFile);
-  EXPECT_TRUE(entries(at("shut")).empty());
+// What a save gives in a forked process, so that it may run as another user or be
+// killed half-way: 0 saved, 1 cannot create, 2 write error, or the signal that ended it
+// (as 100 + its number).
+int save_in_child(const std::function<void()>& before, const std::string& path, const Bytes& bytes,
+                  bmp::FileIo& io = bmp::system_file_io()) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    before();
+    int code = 3;
+    try {
+      bmp::write_file_safely(path, bytes, io);
+      code = 0;
+    } catch (const bmp::CannotCreateFile&) {
+      code = 1;
+    } catch (const bmp::StreamWriteError&) {
+      code = 2;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 100 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Ids with no account behind them: nothing on the machine has to be set up first.
+constexpr uid_t kUser = 64101, kOther = 64102;
+constexpr gid_t kShared = 64110;
+
+void become_user() {
+  const gid_t groups[] = {kUser, kShared};
+  if (::setgroups(2, groups) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(90);
+}
+
+struct FileState {
+  ino_t inode;
+  uid_t owner;
+  gid_t group;
+  unsigned mode;
+  nlink_t links;
+};
+
+FileState state_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777u, st.st_nlink};
+}
+
+// Each save case as an unprivileged user (or root, where said): whether the file is
+// replaced by a new one or written in place, what it keeps, and what is left beside it.
+TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the files of other users";
+  enum Result { kReplaced, kInPlace, kRefused };
+  struct Case {
+    const char* what;
+    uid_t folder_owner;
+    unsigned folder_mode;
+    uid_t file_owner;  // 0 with file_mode 0: no file yet
+    gid_t file_group;
+    unsigned file_mode;
+    bool twin;  // a second hard link beside it
+    bool as_root;
+    Result result;
+  };
+  const Case cases[] = {
+      {"own file, own folder", kUser, 0755, kUser, kUser, 0640, false, false, kReplaced},
+      {"own file in a shared group", kUser, 0755, kUser, kShared, 0660, false, false, kReplaced},
+      {"new file, own folder", kUser, 0755, 0, 0, 0, false, false, kReplaced},
+      {"writable file, folder takes no new files", 0, 0755, kUser, kUser, 0644, false, false, kInPlace},
+      {"another's writable file in a sticky folder", 0, 01777, kOther, kOther, 0666, false, false, kInPlace},
+      {"another's file shared by group", kUser, 0755, kOther, kShared, 0664, false, false, kInPlace},
+      {"two hard links", kUser, 0755, kUser, kUser, 0644, true, false, kInPlace},
+      {"two hard links, root", 0, 0755, kOther, kOther, 0644, true, true, kInPlace},
+      {"another's file, root", 0, 0755, kOther, kShared, 0604, false, true, kReplaced},
+      {"file not writable for us", 0, 0755, kOther, kOther, 0664, false, false, kRefused},
+      {"new file, folder takes no new files", 0, 0755, 0, 0, 0, false, false, kRefused},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = at("case" + std::to_string(n++));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string target = folder + "/stimulus.bmp";
+    std::set<std::string> names;
+    const bool existing = c.file_mode != 0;
+    if (existing) {
+      write_file(target, old_);
+      ASSERT_EQ(::chown(target.c_str(), c.file_owner, c.file_group), 0);
+      ASSERT_EQ(::chmod(target.c_str(), c.file_mode), 0);
+      names.insert("stimulus.bmp");
+    }
+    if (c.twin) {
+      ASSERT_EQ(::link(target.c_str(), (folder + "/twin.bmp").c_str()), 0);
+      names.insert("twin.bmp");
+    }
+    const FileState before = existing ? state_of(target) : FileState{};
+
+    const int outcome = save_in_child(c.as_root ? std::function<void()>([] {}) : become_user, target, bytes_);
+
+    if (c.result == kRefused) {
+      EXPECT_EQ(outcome, 1) << c.what;
+      if (existing) { EXPECT_EQ(read_file(target), old_) << c.what; }
+    } else {
+      EXPECT_EQ(outcome, 0) << c.what;
+      EXPECT_EQ(read_file(target), bytes_) << c.what;
+      if (!existing) names.insert("stimulus.bmp");
+    }
+    EXPECT_EQ(entries(folder), names) << c.what;
+    if (!existing) {
+      if (c.result != kRefused) { EXPECT_EQ(state_of(target).owner, kUser) << c.what; }
+      continue;
+    }
+    const FileState after = state_of(target);
+    if (c.result == kReplaced) { EXPECT_NE(after.inode, before.inode) << c.what; }
+    if (c.result == kInPlace) { EXPECT_EQ(after.inode, before.inode) << c.what; }
+    EXPECT_EQ(after.owner, c.file_owner) << c.what;
+    EXPECT_EQ(after.group, c.file_group) << c.what;
+    EXPECT_EQ(after.mode, c.file_mode) << c.what;
+    EXPECT_EQ(after.links, c.twin ? 2u : 1u) << c.what;
+    if (c.twin) { EXPECT_EQ(read_file(folder + "/twin.bmp"), read_file(target)) << c.what; }
+  }
+}
+
+// Opens no nameless file, as on a file system that has none: the named temporary file
+// stands in for it.
+class NamedOnlyIo : public bmp::FileIo {
+ public:
+  std::function<void()> at_write, at_sync;
+  int open_unnamed(const std::string&) override {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (at_write) at_write();
+    return FileIo::write(fd, data, std::min<std::size_t>(size, 100000));
+  }
+  int sync(int fd) override {
+    if (at_sync) at_sync();
+    return FileIo::sync(fd);
+  }
+};
+
+TEST_F(SaveTest, WithoutNamelessFilesANamedOneStandsInAndGoes) {
+  NamedOnlyIo io;
+  std::set<std::string> seen;
+  io.at_sync = [&] { seen = entries(); };
+  write_file(at("stimulus.bmp"), old_);
+  bmp::write_file_safely(at("stimulus.bmp"), bytes_, io);
+  // The temporary file was there, complete, while it was flushed.
+  ASSERT_EQ(seen.size(), 2u);
+  const std::string temporary = *seen.begin();
+  EXPECT_TRUE(temporary.starts_with(".baldwin-") && temporary.ends_with(".tmp")) << temporary;
+  bmp::write_file_safely(at("new.bmp"), bytes_, io);
+  EXPECT_EQ(read_file(at("stimulus.bmp")), bytes_);
+  EXPECT_EQ(read_file(at("new.bmp")), bytes_);
+  EXPECT_EQ(entries(), (std::set<std::string>{"stimulus.bmp", "new.bmp"}));
+}
+
+// A save killed half-way, through the write seam: the path holds the old file or
+// nothing, and nothing else is left: a nameless file vanishes with the process, a named
+// one is removed by the handler of SIGINT and SIGTERM.
+TEST_F(SaveTest, AKillDuringTheSaveLeavesNothing) {
+  struct Case {
+    const char* what;
+    bool named, existing, in_sync;
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGKILL during the flush", false, true, true, SIGKILL},
+      {"SIGKILL during the flush, new file", false, false, true, SIGKILL},
+      {"SIGKILL during the write", false, true, false, SIGKILL},
+      {"SIGTERM during the write, named", true, true, false, SIGTERM},
+      {"SIGINT during the flush, named, new file", true, false, true, SIGINT},
+      {"SIGHUP during the write, named, new file", true, false, false, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    const std::string target = at("stimulus.bmp");
+    fs::remove(target);
+    if (c.existing) write_file(target, old_);
+    NamedOnlyIo named;
+    class Unnamed : public bmp::FileIo {
+     public:
+      std::function<void()> at_write, at_sync;
+      ssize_t write(int fd, const void* data, std::size_t size) override {
+        at_write();
+        return FileIo::write(fd, data, std::min<std::size_t>(size, 100000));
+      }
+      int sync(int fd) override {
+        at_sync();
+        return FileIo::sync(fd);
+      }
+    } unnamed;
+    int writes = 0;
+    auto kill = [&c, &writes](bool at_sync) {
+      // The second write: part of the file is out.
+      if (at_sync == c.in_sync && (at_sync || ++writes == 2)) ::raise(c.signal);
+    };
+    named.at_write = unnamed.at_write = [&] { kill(false); };
+    named.at_sync = unnamed.at_sync = [&] { kill(true); };
+    bmp::FileIo& io = c.named ? static_cast<bmp::FileIo&>(named) : unnamed;
+    const int outcome = save_in_child([] { bmp::remove_temporary_files_on_signals(); }, target, bytes_, io);
+    EXPECT_EQ(outcome, 100 + c.signal) << c.what;
+    if (c.existing) {
+      EXPECT_EQ(read_file(target), old_) << c.what;
+      EXPECT_EQ(entries(), std::set<std::string>{"stimulus.bmp"}) << c.what;
+    } else {
+      EXPECT_TRUE(entries().empty()) << c.what;
+    }
+  }
 }
 
 using test_support::FaultyIo;
@@ -284,6 +501,10 @@ TEST_F(SaveTest, RunningOutOfSpaceOnARealDisk) {
   EXPECT_THROW(bmp::write_file_safely(target, bytes_), bmp::StreamWriteError);
   EXPECT_EQ(read_file(target), old_);
   EXPECT_EQ(entries(small), std::set<std::string>{"stimulus.bmp"});
+  // Written in place (two links), the space is asked for before a byte is overwritten.
+  ASSERT_EQ(::link(target.c_str(), (small + "/twin.bmp").c_str()), 0);
+  EXPECT_THROW(bmp::write_file_safely(target, bytes_), bmp::StreamWriteError);
+  EXPECT_EQ(read_file(target), old_);
 }
 
 TEST_F(SaveTest, ALinkIsFollowedToItsFile) {

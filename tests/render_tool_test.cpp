@@ -1,6 +1,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
+
+#include <openssl/evp.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,12 @@ Outcome render(const QStringList& arguments) {
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
           process.readAllStandardError().toStdString()};
+}
+
+// Lines in the file so far, the header included.
+std::size_t read_manifest_lines(const std::string& dir) {
+  std::ifstream in(dir + "/manifest.csv");
+  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
 }
 
 class RenderTool : public ::testing::Test, protected test_support::TempFolder {
@@ -97,31 +108,66 @@ TEST_F(RenderTool, PngHasTheSamePixelsAsTheBmp) {
   }
 }
 
+// Each hostile argument list is refused before anything is drawn: status 2, one line
+// naming what is wrong, and no file of any kind left.
 TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
   const QStringList good = {"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "square"};
+  const QStringList bmp = good + QStringList{"-o", at("x.bmp")};
+  const QStringList png = good + QStringList{"-o", at("x.png")};
+  auto with = [&](QStringList base, const QString& option, const QString& value) {
+    base[base.indexOf(option) + 1] = value;
+    return base;
+  };
   struct Case {
     QStringList arguments;
     std::string says;
   };
   const Case cases[] = {
-      {good + QStringList{"-o", at("x.bmp"), "--colour", "red"}, "--colour"},
-      {good + QStringList{"-o", at("x.bmp"), "extra"}, "extra"},
-      {good + QStringList{"-o"}, "-o"},
-      {good, "-o"},
-      {{"--stimulus", "both", "--length", "60", "--size", "80", "--shape", "square", "-o", at("x.bmp")}, "both"},
+      // Images beyond the limit, however they would have failed before.
+      {png + QStringList{"--width", "67108864", "--height", "1"}, "limit of 50000000 pixels"},
+      {png + QStringList{"--width", "17000", "--height", "17000"}, "17000 x 17000"},
+      {png + QStringList{"--width", "60000", "--height", "60000"}, "limit of 50000000 pixels"},
+      {bmp + QStringList{"--width", "60000", "--height", "60000"}, "limit of 50000000 pixels"},
+      {bmp + QStringList{"--width", "7072", "--height", "7071"}, "limit of 50000000 pixels"},
+      // A bad value is found before the huge image would be made.
+      {with(png, "--size", "+") + QStringList{"--width", "20000", "--height", "20000"}, "'+' は整数ではありません"},
+      {{"--stimulus", "test", "--length", "--size", "80", "--shape", "square", "-o", at("x.bmp")},
+       "option --length needs a value"},
+      {good + QStringList{"-o"}, "option -o needs a value"},
+      {good + QStringList{"-o", "--width", "5"}, "option -o needs a value"},
+      {bmp + QStringList{"--length", "70"}, "--length given twice"},
+      {bmp + QStringList{"--output", at("y.bmp")}, "-o/--output given twice"},
+      {bmp + QStringList{"--width=5", "--width", "5"}, "--width given twice"},
+      {bmp + QStringList{"--colour", "red"}, "unknown option --colour"},
+      {bmp + QStringList{"extra"}, "unexpected argument extra"},
+      {good, "missing -o"},
+      {with(bmp, "--stimulus", "sideways"), "sideways"},
       {good + QStringList{"-o", at("x.jpg")}, "x.jpg"},
-      {good + QStringList{"-o", at("x.bmp"), "--width", "0"}, "--width"},
-      {good + QStringList{"-o", at("x.bmp"), "--height", "-5"}, "--height"},
-      {good + QStringList{"-o", at("x.bmp"), "--width", "wide"}, "wide"},
-      {{"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "triangle", "-o", at("x.bmp")}, "triangle"},
-      {{"--stimulus", "test", "--length", "6.0", "--size", "80", "--shape", "square", "-o", at("x.bmp")},
-       "'6.0' は整数ではありません"},
-      {{"--stimulus", "test", "--length", "60", "--size", "", "--shape", "square", "-o", at("x.bmp")},
-       "'' は整数ではありません"},
-      {{"--stimulus", "comparison", "--length", "60 ", "--size", "abc", "--shape", "1", "-o", at("x.png")},
-       "'60 ' は整数ではありません"},
-      {{"--stimulus", "comparison", "--length", "60", "--size", "abc", "--shape", "1", "-o", at("x.png")},
-       "'abc' は整数ではありません"},
+      {bmp + QStringList{"--width", "0"}, "--width"},
+      {bmp + QStringList{"--height", "-5"}, "--height"},
+      {bmp + QStringList{"--width", "wide"}, "wide"},
+      {with(bmp, "--shape", "triangle"), "triangle"},
+      {with(bmp, "--shape", "square,0:circle"), "'circle' は整数ではありません"},
+      {with(bmp, "--length", "6.0"), "'6.0' は整数ではありません"},
+      {with(bmp, "--size", ""), "'' は整数ではありません"},
+      {with(with(png, "--length", "60 "), "--size", "abc"), "'60 ' は整数ではありません"},
+      {with(png, "--size", "abc"), "'abc' は整数ではありません"},
+      // Lists, ranges and patterns.
+      {with(bmp, "--length", "150:30"), "runs backwards"},
+      {with(bmp, "--length", "30:150:0"), "step"},
+      {with(bmp, "--length", "30:150:-1"), "step"},
+      {with(bmp, "--length", "1:2:3:4"), "neither a value nor a range"},
+      {with(bmp, "--length", "30,,60"), "'' は整数ではありません"},
+      {with(bmp, "--length", "-2147483648:2147483647"), "more than 100000"},
+      {with(with(good, "--length", "0:999"), "--size", "0:999") + QStringList{"-o", at("{length}-{size}.bmp")},
+       "more than 100000"},
+      {with(bmp, "--length", "30,60"), "2 files would result"},
+      {with(good, "--length", "30,30") + QStringList{"-o", at("{length}.bmp")}, "two files the name"},
+      {with(good, "--shape", "square,circle") + QStringList{"-o", at("{length}.bmp")}, "two files the name"},
+      {good + QStringList{"-o", at("{colour}.bmp")}, "unknown field {colour}"},
+      {good + QStringList{"-o", at("{length.bmp")}, "unknown field"},
+      {good + QStringList{"-o", at("{shape}/x{length}.bmp")}, "only in the file's name"},
+      {good + QStringList{"-o", at("{length}")}, "must end in .bmp or .png"},
   };
   for (const Case& c : cases) {
     const Outcome run = render(c.arguments);
@@ -131,6 +177,29 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(fs::is_empty(dir_)) << shown;
   }
+}
+
+// An image that is accepted, under an address space too small for it (for its pixels, or
+// for its BMP bytes besides them): its own status and message, and no file.
+TEST_F(RenderTool, OutOfMemoryHasItsOwnStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs terabytes of address space and aborts on a failed new";
+#else
+  const std::pair<const char*, const char*> runs[] = {{"big.png", "--as=50000000"},
+                                                       {"big.bmp", "--as=100000000"}};
+  for (auto [name, limit] : runs) {
+    QProcess process;
+    process.start("prlimit", {limit, BALDWIN_BUILD_DIR "/baldwin-render", "--stimulus", "test", "--length",
+                              "60", "--size", "80", "--shape", "square", "--width", "4000", "--height",
+                              "4000", "-o", at(name)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(process.exitCode(), 3) << name << ": " << err;
+    EXPECT_NE(err.find("out of memory for a 4000 x 4000 image"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir_)) << name;
+  }
+#endif
 }
 
 TEST_F(RenderTool, UnwritableFileExitsWithOne) {
@@ -145,11 +214,151 @@ TEST_F(RenderTool, UnwritableFileExitsWithOne) {
   EXPECT_FALSE(fs::exists(dir_ + "/missing"));
 }
 
-TEST_F(RenderTool, HelpExplainsEveryOption) {
-  const Outcome run = render({"--help"});
-  EXPECT_EQ(run.exit_code, 0);
-  for (const char* option : {"--stimulus", "--length", "--size", "--shape", "-o", "--width", "--height", ".png"}) {
-    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+TEST_F(RenderTool, HelpAndVersion) {
+  const Outcome help = render({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* text : {"--stimulus", "--length", "--size", "--shape", "-o", "--width", "--height", ".png",
+                           "{stimulus}", "manifest.csv", "50000000 pixels", "3 out of memory"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  const Outcome version = render({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.out.starts_with("baldwin-render ")) << version.out;
+}
+
+// The PNG holds 8-bit RGB and nothing that could make a viewer change the colours.
+TEST_F(RenderTool, PngIsPlainEightBitRgb) {
+  ASSERT_EQ(render({"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "square", "-o",
+                    at("s.png")}).exit_code, 0);
+  const Bytes png = read_file(dir_ + "/s.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(Bytes(png.begin() + 12, png.begin() + 16), (Bytes{'I', 'H', 'D', 'R'}));
+  EXPECT_EQ(png[24], 8);  // bit depth
+  EXPECT_EQ(png[25], 2);  // colour type: RGB
+  std::vector<std::string> chunks;
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::size_t length = (std::size_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    chunks.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    at += 12 + length;
+  }
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks.front(), "IHDR");
+  EXPECT_EQ(chunks.back(), "IEND");
+  for (const std::string& chunk : chunks) EXPECT_TRUE(chunk == "IHDR" || chunk == "IDAT" || chunk == "IEND") << chunk;
+}
+
+struct ManifestLine {
+  std::string file, stimulus, length, size, shape, width, height, bytes, sha256, version;
+};
+
+std::vector<ManifestLine> read_manifest(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "file,stimulus,length,size,shape,width,height,bytes,sha256,version");
+  std::vector<ManifestLine> lines;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+      f.push_back(line.substr(start, comma - start));
+    }
+    f.push_back(line.substr(start));
+    EXPECT_EQ(f.size(), 10u) << line;
+    if (f.size() == 10) lines.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+  }
+  return lines;
+}
+
+std::string sha256_of(const Bytes& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+// Every file in the folder but the manifest is listed in it with its true size and
+// SHA-256, and nothing else (no temporary file) is there. Returns the lines.
+std::vector<ManifestLine> expect_listed_exactly(const std::string& dir) {
+  const std::vector<ManifestLine> lines = read_manifest(dir + "/manifest.csv");
+  std::set<std::string> listed;
+  for (const ManifestLine& l : lines) {
+    const Bytes bytes = read_file(dir + "/" + l.file);
+    EXPECT_EQ(l.bytes, std::to_string(bytes.size())) << l.file;
+    EXPECT_EQ(l.sha256, sha256_of(bytes)) << l.file;
+    listed.insert(l.file);
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "manifest.csv") {
+      EXPECT_TRUE(listed.count(name)) << "not listed: " << name;
+    }
+  }
+  return lines;
+}
+
+TEST_F(RenderTool, ASetInOneRunIsTheSingleFilesAndTheirManifest) {
+  const Outcome run = render({"--stimulus", "both", "--length", "30:34:2,60", "--size", "80,$51", "--shape",
+                              "square,circle", "-o", at("{stimulus}-{shape}-{size}-{length}.png")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no progress: standard error is no terminal here
+  const std::vector<ManifestLine> lines = expect_listed_exactly(dir_);
+  ASSERT_EQ(lines.size(), 2u * 2 * 2 * 4);
+  EXPECT_EQ(lines.front().file, "test-square-80-30.png");
+  EXPECT_EQ(lines.back().file, "comparison-circle-81-60.png");
+  std::set<std::string> lengths;
+  for (const ManifestLine& l : lines) {
+    lengths.insert(l.length);
+    EXPECT_EQ(l.file, l.stimulus + "-" + l.shape + "-" + l.size + "-" + l.length + ".png");
+    EXPECT_EQ(l.width + "x" + l.height, "400x400");
+    EXPECT_FALSE(l.version.empty());
+  }
+  EXPECT_EQ(lengths, (std::set<std::string>{"30", "32", "34", "60"}));
+  // Each file is the one a run of its own makes.
+  ASSERT_EQ(render({"--stimulus", "comparison", "--length", "32", "--size", "81", "--shape", "circle", "-o",
+                    at("single.png")}).exit_code, 0);
+  EXPECT_EQ(read_file(dir_ + "/single.png"), read_file(dir_ + "/comparison-circle-81-32.png"));
+}
+
+// A file that cannot be written stops the set as it would stop a single file; those
+// made before it stay, listed.
+TEST_F(RenderTool, AFailureStopsTheSetAndKeepsWhatWasMade) {
+  fs::create_directory(dir_ + "/test-32.bmp");
+  const Outcome run = render({"--stimulus", "test", "--length", "30:34", "--size", "80", "--shape", "square",
+                              "-o", at("test-{length}.bmp")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("ファイル " + dir_ + "/test-32.bmp を作成できません"), std::string::npos) << run.err;
+  fs::remove(dir_ + "/test-32.bmp");
+  const std::vector<ManifestLine> lines = expect_listed_exactly(dir_);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].file, "test-31.bmp");
+}
+
+// SIGINT or SIGTERM in the middle of a long set: the process ends by that signal, and
+// every file left is complete and listed.
+TEST_F(RenderTool, StoppingASetLeavesOnlyCompleteListedFiles) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    const std::string sub = dir_ + "/" + std::to_string(signal);
+    fs::create_directory(sub);
+    QProcess process;
+    process.start(QStringLiteral(BALDWIN_BUILD_DIR "/baldwin-render"),
+                  {"--stimulus", "both", "--length", "-3000:3000", "--size", "80", "--shape", "square", "-o",
+                   QString::fromStdString(sub + "/{stimulus}{length}.bmp"), "--width", "1000"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Stopped once a few files are listed, in the middle of some later one.
+    for (int i = 0; i < 3000 && read_manifest_lines(sub) < 4; ++i) QThread::msleep(5);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << signal;
+    const std::vector<ManifestLine> lines = expect_listed_exactly(sub);
+    EXPECT_GE(lines.size(), 3u);
+    EXPECT_LT(lines.size(), 12002u);
   }
 }
 

@@ -10,7 +10,27 @@ add_test(NAME window_real_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/real_window_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
 
+add_test(NAME window_xwayland
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xwayland_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(window_xwayland PROPERTIES TIMEOUT 120)
+
+add_test(NAME window_scale_environment
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scale_environment_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(window_scale_environment PROPERTIES TIMEOUT 120)
+
+add_test(NAME window_no_display
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/no_display_test.sh $<TARGET_FILE:baldwin>)
+
 # Saving the test stimulus through the window, each failure with what it leaves behind.
 baldwin_test(window_save_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_save_test.cpp
   LIBS baldwin_app Qt6::Test)
+
+# Recording the trials through the window.
+baldwin_test(window_record_test OWN_MAIN QT
+  SOURCES window_test_main.cpp window_record_test.cpp
+  LIBS baldwin_app Qt6::Test)
+
+add_test(NAME record_kill_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_kill_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120)

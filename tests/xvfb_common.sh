@@ -28,10 +28,12 @@ stop_private_display() {
   fi
 }
 
-# Starts the program on the private display and sets APP_PID and APP_WINDOW.
+# Starts the program (with any further arguments) on the private display and sets
+# APP_PID and APP_WINDOW.
 start_program() {
   local program=$1
-  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" &
+  shift
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" "$@" &
   APP_PID=$!
   APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1)
   if [ -z "$APP_WINDOW" ]; then
@@ -48,4 +50,21 @@ window_geometry() {
     /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
     END {print x, y, w, h}'
+}
+
+# How many pixels of the test stimulus shown in a window (Image1, at 88, 56 in the
+# client area, as it opens: L 60, S 80, square) differ from the renderer's picture.
+# Usage: test_stimulus_difference WINDOW RENDERER WORK_DIR
+test_stimulus_difference() {
+  local window=$1 renderer=$2 work=$3 differing
+  import -window "$window" "$work/window.png"
+  convert "$work/window.png" -crop 400x400+88+56 +repage "$work/on_screen.png"
+  "$renderer" --stimulus test --length 60 --size 80 --shape square -o "$work/rendered.png" >/dev/null
+  differing=$(compare -metric AE "$work/on_screen.png" "$work/rendered.png" null: 2>&1) || true
+  echo "$differing"
+}
+
+# The client size of a window: "WxH".
+window_size() {
+  xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'
 }

@@ -1,240 +1,206 @@
-// baldwin-render: draws one stimulus with the program's own drawing code and writes
-// it as a BMP or PNG file, for figures and for stimulus sets used elsewhere.
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+// baldwin-render: draws stimuli with the program's own drawing code and writes them as
+// BMP or PNG files, one file or a whole set in one run, for figures and for experiments
+// run in other programs.
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
-#include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "export/bmp_writer.h"
+#include "export/png_writer.h"
+#include "export/safe_file.h"
 #include "platform/raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
-#include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
+#include "tools/manifest.h"
+#include "tools/render_plan.h"
 
 namespace {
 
-constexpr int kBadArguments = 2;
 constexpr int kCannotWrite = 1;
+constexpr int kBadArguments = 2;
+constexpr int kOutOfMemory = 3;
 
-constexpr const char* kHelp = R"(Usage: baldwin-render --stimulus test|comparison --length L --size S
+constexpr const char* kHelp = R"(Usage: baldwin-render --stimulus test|comparison|both --length L --size S
                       --shape square|circle|N -o FILE [--width W] [--height H]
 
-Draws one stimulus of the Baldwin illusion experiment exactly as the program draws
-it, and writes it to FILE.
+Draws stimuli of the Baldwin illusion experiment exactly as the program draws them, and
+writes each to a file. --length, --size and --shape each take one value, a list
+(30,60,90) or an inclusive range (30:150, or 30:150:10 in steps of 10), and every
+combination is drawn; -o is then a pattern for the file names.
 
   --stimulus test        the test stimulus: a black line with a filled red square or
                          circle at each end, on white, with a black one-pixel border
                          (as the first trial shows it)
   --stimulus comparison  the comparison stimulus: a black line with black outlined,
                          white filled figures, inside a black one-pixel frame
+  --stimulus both        each of the two
   --length L             the line length parameter; the line covers L + 1 pixels
   --size S               the side of the square or the diameter of the circle
   --shape square|circle|N
                          the inducing figure; a number N is the shape index
                          (0 square, 1 circle, any other: the line alone)
   -o, --output FILE      where to write: a name ending in .bmp gets a 24-bit BMP file
-                         (the bytes the program saves), .png a PNG with the same pixels
+                         (the bytes the program saves), .png an 8-bit RGB PNG with the
+                         same pixels and no gamma or colour-profile chunk, so viewers
+                         show the values as they are
   --width W, --height H  the image size in pixels, 400 x 400 unless given
   -h, --help             this text
+  -V, --version          the program's version
+
+Sets: when more than one file results, FILE must be a pattern whose name part holds
+some of the fields {stimulus}, {length}, {size} and {shape} ({shape} is square, circle
+or the number), and no two files may get the same name; for example
+  -o 'stimuli/{stimulus}-{shape}-{length}.png'
+A pattern also writes manifest.csv in the files' folder: one line per file (name,
+stimulus, length, size, shape, width, height, bytes, SHA-256, program version), added
+as each file is complete. Progress is shown on standard error when it is a terminal.
+A failure stops the set; the files made before it stay, complete and listed.
 
 L and S are read as the program reads its boxes: decimal with an optional sign, or
 hexadecimal after $, x, X, 0x or 0X ($3C is 60). The figure is placed about the
 pixel (200, 200) whatever the image size. Values are taken as they are: a negative
 length draws the line leftwards, and whatever falls outside the image is cut off.
-An existing FILE is replaced; it holds either the old or the complete new image.
 
-Exit status: 0 done, 1 the file could not be written, 2 bad arguments.
+Limits: an image has at most 50000000 pixels (7071 x 7071, or 400 x 125000), so that
+drawing it (4 bytes a pixel, 200 MB) and its file (at most as many bytes again) stay
+well inside an ordinary machine's memory; a run makes at most 100000 files. Larger
+requests are refused before anything is drawn.
+
+An existing FILE is replaced; it holds either the old or the complete new image. It
+is written in place instead, not atomically, where a new file would change what it is:
+a file with several hard links, one whose owner or group a new file could not keep, or
+a writable file in a folder that takes no new files. Stopping the program (Ctrl+C,
+SIGTERM) leaves neither the unfinished file nor a temporary one.
+
+Exit status: 0 done, 1 a file could not be written, 2 bad arguments, 3 out of memory.
 )";
-
-struct Options {
-  std::optional<std::string> stimulus, length, size, shape, output, width, height;
-};
-
-class BadArguments : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::optional<std::string>* slot_for(Options& o, std::string_view name) {
-  if (name == "--stimulus") return &o.stimulus;
-  if (name == "--length") return &o.length;
-  if (name == "--size") return &o.size;
-  if (name == "--shape") return &o.shape;
-  if (name == "-o" || name == "--output") return &o.output;
-  if (name == "--width") return &o.width;
-  if (name == "--height") return &o.height;
-  return nullptr;
-}
-
-Options parse(int argc, char** argv, bool& help) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      help = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string> inline_value;
-    if (arg.starts_with("--")) {
-      std::size_t eq = arg.find('=');
-      if (eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        inline_value = std::string(arg.substr(eq + 1));
-      }
-    }
-    std::optional<std::string>* slot = slot_for(o, name);
-    if (slot == nullptr) {
-      if (arg.starts_with("-")) throw BadArguments("unknown option " + std::string(arg));
-      throw BadArguments("unexpected argument " + std::string(arg));
-    }
-    if (inline_value) {
-      *slot = *inline_value;
-    } else if (i + 1 < argc) {
-      // Taken whatever it looks like, so that "--length -5" works.
-      *slot = argv[++i];
-    } else {
-      throw BadArguments("option " + std::string(name) + " needs a value");
-    }
-  }
-  return o;
-}
-
-const std::string& required(const std::optional<std::string>& value, const char* name) {
-  if (!value) throw BadArguments(std::string("missing ") + name + " (see --help)");
-  return *value;
-}
-
-int image_side(const std::optional<std::string>& text, const char* name) {
-  if (!text) return 400;
-  std::int32_t value = 0;
-  try {
-    value = stimulus::read_integer(*text);
-  } catch (const stimulus::NotAnInteger&) {
-    value = 0;
-  }
-  if (value <= 0) throw BadArguments(std::string(name) + " must be a whole number above 0, not '" + *text + "'");
-  return value;
-}
-
-std::int32_t shape_index(const std::string& text) {
-  if (text == "square") return stimulus::kSquare;
-  if (text == "circle") return stimulus::kCircle;
-  try {
-    return stimulus::read_integer(text);
-  } catch (const stimulus::NotAnInteger&) {
-    throw BadArguments("unknown shape '" + text + "' (square, circle or a number)");
-  }
-}
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text = text.substr(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
-std::vector<std::uint8_t> encode_png(const raster::Bitmap& bitmap) {
-  QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
-  for (int y = 0; y < bitmap.height(); ++y) {
-    std::memcpy(image.scanLine(y), bitmap.row(y), sizeof(raster::Pixel) * static_cast<std::size_t>(bitmap.width()));
-  }
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw std::runtime_error("the PNG encoder failed");
-  return std::vector<std::uint8_t>(data.begin(), data.end());
-}
 
 int fail(int code, const std::string& message) {
   std::cerr << "baldwin-render: " << message << '\n';
   return code;
 }
 
+std::string reason(int error) { return std::strerror(error); }
+
+// "n/total" rewritten in place on a terminal; nothing otherwise.
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total_(total), shown_(total > 1 && ::isatty(STDERR_FILENO) == 1) {}
+  void done(std::size_t count) {
+    if (!shown_) return;
+    std::fprintf(stderr, "\rbaldwin-render: %zu/%zu files", count, total_);
+    std::fflush(stderr);
+    open_ = true;
+  }
+  // Ends the line, so that a message after it stands on its own.
+  void end() {
+    if (open_) std::fputc('\n', stderr);
+    open_ = false;
+  }
+
+ private:
+  std::size_t total_;
+  bool shown_;
+  bool open_ = false;
+};
+
+// Flushes each folder once, when the run ends, rather than once a file: the files are
+// whole on the disk before they take their names either way.
+class FolderSyncAtEnd : public bmp::FileIo {
+ public:
+  ~FolderSyncAtEnd() override {
+    for (const std::string& folder : folders_) FileIo::sync_folder(folder);
+  }
+  void sync_folder(const std::string& folder) override {
+    if (folders_.empty() || folders_.back() != folder) folders_.push_back(folder);
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+std::vector<std::uint8_t> draw_and_encode(const render::Job& job, const render::Plan& plan) {
+  raster::Canvas canvas(plan.width, plan.height);
+  if (job.test) {
+    stimulus::draw_test_stimulus(canvas, std::to_string(job.length), std::to_string(job.size), job.shape);
+  } else {
+    stimulus::draw_comparison_stimulus(canvas, job.length, std::to_string(job.size), job.shape);
+  }
+  return job.format == render::Format::kPng ? png::encode_png(canvas.bitmap()) : bmp::encode_bmp(canvas.bitmap());
+}
+
+int run(const render::Plan& plan) {
+  FolderSyncAtEnd io;
+  std::unique_ptr<render::Manifest> manifest;
+  Progress progress(plan.jobs.size());
+  std::string current;
+  try {
+    if (!plan.manifest.empty()) {
+      current = plan.manifest;
+      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION);
+    }
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+      const render::Job& job = plan.jobs[i];
+      current = job.path;
+      const std::vector<std::uint8_t> bytes = draw_and_encode(job, plan);
+      if (manifest) {
+        // Listed in the same breath as it takes its name: a stop never parts the two.
+        const std::string line = manifest->line(job, plan, bytes);
+        bmp::write_file_safely(job.path, bytes, io, [&] {
+          current = plan.manifest;
+          manifest->write_line(line);
+        });
+      } else {
+        bmp::write_file_safely(job.path, bytes, io);
+      }
+      progress.done(i + 1);
+    }
+    if (manifest) manifest->finish();
+  } catch (const bmp::CannotCreateFile& e) {
+    progress.end();
+    return fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
+  } catch (const bmp::StreamWriteError& e) {
+    progress.end();
+    return fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
+  } catch (const std::bad_alloc&) {
+    progress.end();
+    return fail(kOutOfMemory, "out of memory for a " + std::to_string(plan.width) + " x " +
+                                  std::to_string(plan.height) + " image (" + current + ")");
+  } catch (const std::exception& e) {
+    progress.end();
+    return fail(kCannotWrite, current + ": " + e.what());
+  }
+  progress.end();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool help = false;
-  Options o;
+  render::Plan plan;
   try {
-    o = parse(argc, argv, help);
-  } catch (const BadArguments& e) {
+    plan = render::read_plan(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const render::UsageError& e) {
     return fail(kBadArguments, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemory, "out of memory reading the arguments");
   }
-  if (help) {
+  if (plan.help) {
     std::cout << kHelp;
     return 0;
   }
-
-  std::optional<raster::Canvas> canvas;
-  bool png = false;
-  try {
-    const std::string& kind = required(o.stimulus, "--stimulus");
-    const std::string& length = required(o.length, "--length");
-    const std::string& size = required(o.size, "--size");
-    const std::int32_t shape = shape_index(required(o.shape, "--shape"));
-    const std::string& output = required(o.output, "-o FILE");
-    const int width = image_side(o.width, "--width");
-    const int height = image_side(o.height, "--height");
-    if (kind != "test" && kind != "comparison") {
-      throw BadArguments("unknown stimulus '" + kind + "' (test or comparison)");
-    }
-    png = ends_with_ignoring_case(output, ".png");
-    if (!png && !ends_with_ignoring_case(output, ".bmp")) {
-      throw BadArguments("the output file must end in .bmp or .png: " + output);
-    }
-    if (!png && 54 + bmp::bmp_row_bytes(width) * static_cast<std::uint64_t>(height) > UINT32_MAX) {
-      throw BadArguments("a " + std::to_string(width) + " x " + std::to_string(height) +
-                         " image does not fit in a BMP file");
-    }
-    try {
-      canvas.emplace(width, height);
-    } catch (const std::bad_alloc&) {
-      return fail(kBadArguments, "not enough memory for a " + std::to_string(width) + " x " +
-                                     std::to_string(height) + " image");
-    } catch (const std::length_error&) {
-      return fail(kBadArguments, "not enough memory for a " + std::to_string(width) + " x " +
-                                     std::to_string(height) + " image");
-    }
-    if (kind == "test") {
-      stimulus::draw_test_stimulus(*canvas, length, size, shape);
-    } else {
-      stimulus::draw_comparison_stimulus(*canvas, stimulus::read_integer(length), size, shape);
-    }
-  } catch (const BadArguments& e) {
-    return fail(kBadArguments, e.what());
-  } catch (const stimulus::NotAnInteger& e) {
-    return fail(kBadArguments, e.what());
+  if (plan.version) {
+    std::cout << "baldwin-render " BALDWIN_VERSION "\n";
+    return 0;
   }
-
-  const std::string& output = *o.output;
-  try {
-    if (png) {
-      const std::vector<std::uint8_t> bytes = encode_png(canvas->bitmap());
-      bmp::write_file_safely(output, bytes);
-    } else {
-      bmp::save_bmp(output, canvas->bitmap());
-    }
-  } catch (const bmp::CannotCreateFile& e) {
-    return fail(kCannotWrite, std::string(e.what()) + " (" + std::strerror(e.error()) + ")");
-  } catch (const bmp::StreamWriteError& e) {
-    return fail(kCannotWrite, std::string(e.what()) + " (" + output + ": " + std::strerror(e.error()) + ")");
-  } catch (const std::exception& e) {
-    return fail(kCannotWrite, "cannot write " + output + ": " + e.what());
-  }
-  return 0;
+  bmp::remove_temporary_files_on_signals();
+  return run(plan);
 }

@@ -238,11 +238,13 @@ void SpinEdit::step(int direction) {
 }
 
 bool SpinEdit::user_step(int direction) {
+  if (on_user_edit) on_user_edit(direction > 0 ? UserEdit::step_up : UserEdit::step_down);
   return run_guarded([this, direction] { step(direction); });
 }
 
 void SpinEdit::text_changed_by_editor() {
   if (programmatic_) return;
+  if (on_user_edit) on_user_edit(UserEdit::typing);
   const std::function<void()> handler = on_change;
   run_guarded(handler);
 }

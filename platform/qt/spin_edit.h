@@ -117,6 +117,11 @@ class SpinEdit : public QWidget {
   // makes run it through the dispatch boundary.
   std::function<void()> on_change;
 
+  // Told of each change the user makes, before on_change runs: a step, or an edit of
+  // the text by typing, pasting, cutting or undoing. Nothing depends on it.
+  enum class UserEdit { step_up, step_down, typing };
+  std::function<void(UserEdit)> on_user_edit;
+
   SpinText* editor() const { return editor_; }
   SpinArrow* up_button() const { return up_; }
   SpinArrow* down_button() const { return down_; }

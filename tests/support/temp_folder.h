@@ -30,6 +30,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& path() const { return dir_; }
   // The names in the folder (or in `folder`), hidden ones included.
   std::set<std::string> entries(const std::string& folder = "") const {
     std::set<std::string> names;

@@ -1,0 +1,39 @@
+#pragma once
+// The program's options. Without any, the program is the plain experiment window;
+// --log turns on the record of every trial. No Qt here: the parsing is checked without
+// a display.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace baldwin {
+
+struct Options {
+  std::optional<std::string> log_path;
+  std::string observer;
+  std::optional<std::uint32_t> seed;
+};
+
+struct CommandLine {
+  enum class Action { run, help, version, usage_error };
+  Action action = Action::run;
+  Options options;
+  std::string error;  // for usage_error: one line, no program name
+};
+
+// args: the arguments after the program's name.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(int argc, char** argv);
+
+std::string usage_text();
+std::string help_text();
+std::string version_text();
+
+// Answers --help, --version and a usage error (exit status 0, 0, 2); nullopt when the
+// program is to run.
+std::optional<int> answer_without_window(const CommandLine& command, std::ostream& out,
+                                         std::ostream& err);
+
+}  // namespace baldwin

@@ -1,0 +1,18 @@
+#pragma once
+// Where no window can be shown, Qt would print a misleading note about reinstalling
+// and abort with a core dump. The program says plainly what it needs instead.
+
+namespace baldwin {
+
+inline constexpr int kExitNoDisplay = 1;
+
+// Call begin_display_check() after prepare_platform_environment() and right before the
+// QApplication is created, end_display_check() right after. In between, the program
+// exits with kExitNoDisplay and one line on standard error when the window system
+// will be X11 and DISPLAY is unset, or when Qt cannot reach the display it was given.
+// Qt's messages meanwhile are held back and printed at the end, so that a failure
+// shows only the one line.
+void begin_display_check();
+void end_display_check();
+
+}  // namespace baldwin

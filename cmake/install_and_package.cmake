@@ -1,0 +1,51 @@
+# What `cmake --install` puts beside the two programs, in the Linux desktop's layout,
+# and the Debian package CPack makes of it. Only the programs (their own install()
+# lines) and these files are installed: nothing of the tests or benchmarks.
+
+# The desktop entry, icon and metainfo share this name, which software centres and
+# desktops use to tie them together. It follows the project's public address.
+set(BALDWIN_APP_ID io.github.baldwin_illusion.baldwin)
+# Software centres fetch the screenshot from the web; this is the README's picture
+# served from the public repository, so it shows the program as it is.
+set(BALDWIN_SCREENSHOT_URL "${PROJECT_HOMEPAGE_URL}/raw/main/docs/window.png"
+    CACHE STRING "Web address of the screenshot named in the AppStream metainfo")
+
+set(generated ${CMAKE_CURRENT_BINARY_DIR}/resources)
+configure_file(${PROJECT_SOURCE_DIR}/resources/baldwin.desktop.in
+               ${generated}/${BALDWIN_APP_ID}.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/baldwin.metainfo.xml.in
+               ${generated}/${BALDWIN_APP_ID}.metainfo.xml @ONLY)
+
+install(FILES ${generated}/${BALDWIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${generated}/${BALDWIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 32 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/${size}x${size}/baldwin.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${BALDWIN_APP_ID}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/baldwin.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${BALDWIN_APP_ID}.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/baldwin.1 ${PROJECT_SOURCE_DIR}/resources/baldwin-render.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# cpack -G DEB in the build folder: baldwin_<version>_<arch>.deb.
+set(CPACK_PACKAGE_NAME baldwin)
+set(CPACK_PACKAGE_VENDOR "baldwin developers")
+set(CPACK_PACKAGE_CONTACT "baldwin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "\
+A desktop program for one experiment in visual psychophysics: the observer
+lengthens or shortens a comparison line with the arrow keys, one screen pixel per
+press, until it looks as long as a test line with red squares or circles at its
+ends. Also baldwin-render, which draws either figure into a BMP or PNG file.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
+# Libraries (Qt's X11 plugin comes with libqt6gui6) are found by dpkg-shlibdeps. Not
+# found that way, as they are loaded at run time: the font that stands in for the
+# window's, and Qt's Japanese translations.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-horai-umefont, qt6-translations-l10n")
+include(CPack)

@@ -1,0 +1,93 @@
+#pragma once
+// Putting a file's bytes at a path so that the path holds either the old file untouched
+// or the complete new one, and so that nothing is left behind by a failure or a kill.
+//
+// The new bytes go to a file with no name (O_TMPFILE) in the target's folder, are
+// flushed to the disk, and only then take the target's name: a new target directly,
+// an existing one by a rename over it. Where the file system has no nameless files, a
+// hidden named file (.baldwin-XXXXXXXXXX.tmp) stands in for it, which a failure
+// removes and which remove_temporary_files_on_signals() removes on SIGINT, SIGTERM and
+// SIGHUP.
+//
+// Where a replacement would change what the existing file is, or cannot be made, the
+// bytes are written into the existing file in place instead, as a plain overwrite
+// would: the file has more than one hard link, its owner or group could not be given to
+// a new file, or its folder refuses new files (or a rename over it) although the file
+// itself is writable. Such a save is not atomic: a failure or kill half-way leaves the
+// file part new, part old.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+
+namespace bmp {
+
+// The file cannot be made at the path (empty path, missing folder, a folder, a
+// read-only file, no rights). what() is "ファイル <path> を作成できません", the path as
+// typed. Nothing at the path has changed.
+class CannotCreateFile : public std::runtime_error {
+ public:
+  CannotCreateFile(const std::string& path, int error);
+  const std::string& path() const { return path_; }
+  // The system's reason (an errno value), for tools that show more than the message.
+  int error() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_;
+};
+
+// A write failed or stopped short. what() is "ストリームへの書き込みエラー". Nothing at the
+// path has changed, unless the save was one made in place.
+class StreamWriteError : public std::runtime_error {
+ public:
+  explicit StreamWriteError(int error);
+  int error() const { return error_; }
+
+ private:
+  int error_;
+};
+
+// The calls through which a file's bytes reach the disk. Tests put faults in here.
+class FileIo {
+ public:
+  virtual ~FileIo() = default;
+  // As write(2): bytes taken, or -1 with errno set.
+  virtual ssize_t write(int fd, const void* data, std::size_t size);
+  // As fsync(2).
+  virtual int sync(int fd);
+  // Whether an existing file may be replaced by us: writable for this process, and not
+  // marked read-only for everyone (a file with no write bit at all is left alone even
+  // by root, as a read-only file is elsewhere).
+  virtual bool may_replace(const std::string& path, unsigned mode);
+  // Hastens a new name in the folder ("" is the current one) to the disk. The file's
+  // bytes are there before it gets the name, so the path holds the old file or the whole
+  // new one whether or not this has run; a run of many saves may do it once at the end.
+  virtual void sync_folder(const std::string& folder);
+  // A new file with no name in the folder ("" is the current one), open for writing, or
+  // -1 with errno set; EOPNOTSUPP where the file system has no such files.
+  virtual int open_unnamed(const std::string& folder);
+};
+
+FileIo& system_file_io();
+
+// Puts bytes at path, exactly as typed: nothing trimmed, no folder made, the extension
+// never looked at. An existing regular file keeps its owner, group and permission bits;
+// a new one gets those of any newly made file (0666 less the umask). A symbolic link is
+// followed to the file it names. A path naming a device or pipe is written straight
+// through, since it cannot be replaced.
+// Throws CannotCreateFile or StreamWriteError; after either, no new file is left behind.
+// `done`, if given, runs as soon as the complete file is at the path, with the signals
+// of remove_temporary_files_on_signals() held since before it got there, so that a note
+// of the file (a line in a list of files) cannot be cut off from it by those signals.
+void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes,
+                       FileIo& io = system_file_io(), const std::function<void()>& done = {});
+
+// Makes SIGINT, SIGTERM and SIGHUP remove a named temporary file that a save in
+// progress has made, before the signal ends the process as it would have anyway.
+void remove_temporary_files_on_signals();
+
+}  // namespace bmp

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The installed files, staged in a DESTDIR folder as a package would hold them.
+# Usage: install_test.sh CHECK BUILD_DIR SOURCE_DIR APP_ID
+#   stage      install the build into BUILD_DIR/install-stage with prefix /usr
+#   files      the staged file list is exactly tests/data/installed_files.txt
+#   desktop    desktop-file-validate; Exec names an installed program, Icon an installed icon
+#   metainfo   appstreamcli validate, offline; it names the desktop entry
+#   man        each man page renders without a warning and names every option of --help
+#   icons      every icon is the window's 32 x 32 picture, enlarged pixel for pixel
+set -euo pipefail
+check=$1 build=$(realpath "$2") source=$(realpath "$3") id=$4
+stage=$build/install-stage
+usr=$stage/usr
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $check in
+stage)
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+  ;;
+files)
+  expected=$(sed "s/@APP_ID@/$id/" "$source/tests/data/installed_files.txt" | sort)
+  actual=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./|/|' | sort)
+  diff <(echo "$expected") <(echo "$actual") || fail "installed files differ (< expected, > installed)"
+  for program in baldwin baldwin-render; do
+    [ -x "$usr/bin/$program" ] || fail "$program is not executable"
+  done
+  ;;
+desktop)
+  entry=$usr/share/applications/$id.desktop
+  desktop-file-validate "$entry" || fail "desktop-file-validate"
+  exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$usr/bin/$exec_program" ] || fail "Exec=$exec_program is no installed program"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  ls "$usr"/share/icons/hicolor/*/apps/"$icon".png >/dev/null 2>&1 || fail "no icon named $icon"
+  grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" || fail "no Japanese name or comment"
+  ;;
+metainfo)
+  metainfo=$usr/share/metainfo/$id.metainfo.xml
+  appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
+  grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "the metainfo does not name $id.desktop"
+  grep -qE '<image>https://[^<]+\.png</image>' "$metainfo" || fail "no screenshot address"
+  ;;
+man)
+  for page in "$usr"/share/man/man1/*.1; do
+    warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+  done
+  # Programs that have --help: every long option it lists is in the man page
+  # (where roff writes each - as \-).
+  for program in baldwin baldwin-render; do
+    page=$usr/share/man/man1/$program.1
+    for option in $("$usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+      grep -qF -- "${option//-/\\-}" "$page" || fail "$program.1 does not describe $option"
+    done
+  done
+  ;;
+icons)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  for png in "$usr"/share/icons/hicolor/*/apps/"$id".png; do
+    size=$(identify -format '%w' "$png")
+    convert "$source/resources/baldwin_icon.xpm" -scale "${size}x${size}" "$work/expected.png"
+    differing=$(compare -metric AE "$work/expected.png" "$png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "$png: $differing pixels differ from the window's icon"
+    rsvg-convert -w "$size" -h "$size" "$usr/share/icons/hicolor/scalable/apps/$id.svg" -o "$work/svg.png"
+    differing=$(compare -metric AE -alpha off "$work/expected.png" "$work/svg.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "the SVG at $size px: $differing pixels differ from the window's icon"
+  done
+  ;;
+*) fail "unknown check $check" ;;
+esac
+echo "ok: $check"

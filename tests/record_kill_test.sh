@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The real program recording under Xvfb: three settings made with the Up key and
+# "次の試行", a SIGKILL during the fourth trial, and exactly three complete rows in the
+# file. Then a second run on the same file: one setting, Alt+C, a fourth row appended
+# under the same header and the summary on standard output.
+# Usage: record_kill_test.sh path/to/baldwin [screenshot.png]
+set -euo pipefail
+program=$(realpath "$1")
+screenshot=${2:-}
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb_common.sh"
+export LSAN_OPTIONS="suppressions=$here/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d)
+cleanup() {
+  if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then kill "$APP_PID" 2>/dev/null || true; fi
+  stop_private_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+log="$work/trials.csv"
+start_private_display
+start_program "$program" --log "$log" --observer "kill, \"test\"" --seed 7 >"$work/out1.txt"
+read -r x y _ _ < <(window_geometry "$APP_WINDOW")
+xdotool windowfocus --sync "$APP_WINDOW"
+sleep 0.3
+[ -z "$screenshot" ] || import -window "$APP_WINDOW" "$screenshot"
+
+next_trial() {  # Button1, 153 x 41 at (848, 580)
+  xdotool mousemove $((x + 848 + 76)) $((y + 580 + 20)) click 1
+  sleep 0.3
+}
+ups=(3 5 2)
+for n in "${ups[@]}"; do
+  for _ in $(seq "$n"); do xdotool key Up; done
+  next_trial
+done
+xdotool key Up Up
+sleep 0.3
+kill -KILL "$APP_PID"
+status=0
+wait "$APP_PID" || status=$?
+APP_PID=
+[ "$status" -eq 137 ] || fail "exit status $status after SIGKILL, expected 137"
+echo "killed during the fourth trial; the file:"
+cat "$log"
+
+# Every record complete, the counts as made, the start values those of seed 7.
+python3 - "$log" <<'PY' || fail "the rows are not the three settings made"
+import csv, sys
+text = open(sys.argv[1], encoding="utf-8", newline="").read()
+assert text.endswith("\n"), "the file ends inside a line"
+rows = list(csv.DictReader(text.splitlines(keepends=True), strict=True))
+assert len(rows) == 3, f"{len(rows)} rows"
+state = 7
+for i, (row, ups) in enumerate(zip(rows, (3, 5, 2))):
+    state = (state * 134775813 + 1) % 2**32
+    start = 30 if state >> 31 == 0 else 150
+    assert None not in row and None not in row.values(), f"row {i + 1} has the wrong number of fields"
+    want = {"trial": str(i + 1), "observer": 'kill, "test"', "seed": "7", "up_steps": str(ups),
+            "down_steps": "0", "start_length": str(start), "final_length": str(start + ups),
+            "ended_by": "next_trial", "edited_by_typing": "false"}
+    got = {k: row[k] for k in want}
+    assert got == want, f"row {i + 1}: {got} != {want}"
+PY
+
+start_program "$program" --log "$log" --observer P02 >"$work/out2.txt"
+xdotool windowfocus --sync "$APP_WINDOW"
+sleep 0.3
+xdotool key Up
+sleep 0.2
+xdotool key alt+c
+status=0
+timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "Alt+C did not end the program"
+wait "$APP_PID" || status=$?
+APP_PID=
+[ "$status" -eq 0 ] || fail "exit status $status after Alt+C"
+echo "second run's standard output:"
+cat "$work/out2.txt"
+grep -q "^baldwin: 1 trial recorded in $log\$" "$work/out2.txt" || fail "no summary on standard output"
+[ "$(grep -c '^observer,' "$log")" -eq 1 ] || fail "the header was written again"
+python3 - "$log" <<'PY' || fail "the second run's row is not as made"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8", newline=""), strict=True))
+assert len(rows) == 4, f"{len(rows)} rows"
+last = rows[3]
+assert (last["trial"], last["observer"], last["up_steps"], last["ended_by"]) == ("1", "P02", "1", "window_closed"), last
+assert last["session"] != rows[0]["session"], "both runs have the same session"
+PY
+echo "PASS: three complete rows after SIGKILL in the fourth trial; the next run appended its row and printed the summary"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Scale factors a desktop session may put into the environment must not scale the
+# window: it opens at its designed size, and the test stimulus on screen is the
+# renderer's, pixel for pixel.
+# Usage: scale_environment_test.sh path/to/baldwin [path/to/baldwin-render]
+set -euo pipefail
+program=$(realpath "$1")
+renderer=$(realpath "${2:-$(dirname "$program")/baldwin-render}")
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb_common.sh"
+export LSAN_OPTIONS="suppressions=$here/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d)
+cleanup() {
+  if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
+  stop_private_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_private_display
+failures=0
+for setting in QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=2; do
+  (cd "$work" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$setting" "$program") &
+  APP_PID=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) || true
+  sleep 0.5
+  size=none differing=none
+  if [ -n "$window" ]; then
+    size=$(window_size "$window")
+    differing=$(test_stimulus_difference "$window" "$renderer" "$work")
+  fi
+  kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
+  APP_PID=
+  echo "$setting: client $size, $differing pixels of the test stimulus differ from the renderer's"
+  if [ "$size" != 1008x699 ] || [ "$differing" != 0 ]; then failures=$((failures + 1)); fi
+done
+exit $((failures > 0))

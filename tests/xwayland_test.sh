@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The program on a Wayland desktop: a headless Weston compositor with XWayland, the
+# program started as a session would start it (WAYLAND_DISPLAY and DISPLAY both set).
+# Its window must appear through XWayland at the designed size, and the test stimulus
+# on screen must be the renderer's, pixel for pixel.
+# Usage: xwayland_test.sh path/to/baldwin [path/to/baldwin-render]
+set -euo pipefail
+program=$(realpath "$1")
+renderer=$(realpath "${2:-$(dirname "$program")/baldwin-render}")
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb_common.sh"
+export LSAN_OPTIONS="suppressions=$here/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d)
+chmod 700 "$work"
+cleanup() {
+  for pid in ${APP_PID:-} ${WESTON_PID:-}; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/weston.log" ] && tail -n 20 "$work/weston.log" >&2; exit 1; }
+
+export XDG_RUNTIME_DIR=$work
+unset DISPLAY QT_QPA_PLATFORM
+weston --backend=headless-backend.so --xwayland --socket=wayland-baldwin-test \
+  --width=1280 --height=1024 --idle-time=0 >"$work/weston.log" 2>&1 &
+WESTON_PID=$!
+for _ in $(seq 1 100); do
+  display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
+  [ -n "$display" ] && break
+  kill -0 "$WESTON_PID" 2>/dev/null || fail "weston ended"
+  sleep 0.1
+done
+[ -n "$display" ] || fail "weston started no XWayland"
+export WAYLAND_DISPLAY=wayland-baldwin-test DISPLAY=$display
+echo "weston headless, XWayland on $DISPLAY"
+
+(cd "$work" && exec "$program") &
+APP_PID=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) || true
+[ -n "$window" ] || fail "the program's window did not appear"
+sleep 0.5
+size=$(window_size "$window")
+echo "window $window, client $size"
+[ "$size" = 1008x699 ] || fail "client area $size, expected 1008x699"
+
+differing=$(test_stimulus_difference "$window" "$renderer" "$work")
+echo "test stimulus on screen against the renderer's: $differing pixels differ"
+[ "$differing" = 0 ] || fail "the test stimulus on screen is not the renderer's"
