@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
+#include <QTranslator>
 
 #include <cstdlib>
 
@@ -39,6 +42,13 @@ QString application_title(const QString& program_path) {
 QIcon program_icon() { return QIcon(QPixmap(baldwin_icon_xpm)); }
 
 void set_up_application(QApplication& app) {
+  // Qt's own texts (the edit boxes' context menu) in Japanese like every other text,
+  // whatever the desktop's language. Without the translation they stay English.
+  auto* qt_texts = new QTranslator(&app);
+  if (qt_texts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt_texts);
+  }
   QFont::insertSubstitution(kWindowFontFamily, QStringLiteral("Ume P Gothic"));
   app.setApplicationName(application_title(QCoreApplication::applicationFilePath()));
   app.setWindowIcon(program_icon());

@@ -22,7 +22,7 @@ QString application_title(const QString& program_path);
 
 QIcon program_icon();
 
-// Title, icon and the window font's substitute.
+// Qt's Japanese texts, title, icon and the window font's substitute.
 void set_up_application(QApplication& app);
 
 }  // namespace baldwin

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs all tests in both, installs the Debian package of
-# the plain build and starts it (as root), then runs each fuzz target for a short,
-# bounded time. Exits non-zero on the first failure.
+# the plain build and starts it (as root), then runs the fuzz targets for a short,
+# bounded time, side by side. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,20 +23,33 @@ else
 fi
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DBALDWIN_BENCH=OFF -DBALDWIN_SANITIZE=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# clang: half the compile time of g++ with the sanitizers, and a second compiler's warnings.
+cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DBALDWIN_BENCH=OFF \
+  -DBALDWIN_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== fuzzing, ${fuzz_seconds} s per target"
+echo "== fuzzing, ${fuzz_seconds} s per target, the targets side by side"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBALDWIN_FUZZ=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-fuzz -j"$jobs"
+fuzz_logs=$(mktemp -d)
+pids=()
 for target in build-fuzz/*_fuzz; do
-  corpus=$(mktemp -d)
-  echo "-- $target"
-  "$target" -max_total_time="$fuzz_seconds" -max_len=512 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  name=$(basename "$target")
+  mkdir "$fuzz_logs/$name.corpus"
+  "$target" -max_total_time="$fuzz_seconds" -max_len=512 -print_final_stats=1 \
+      "$fuzz_logs/$name.corpus" >"$fuzz_logs/$name.log" 2>&1 &
+  pids+=("$!:$name")
 done
+failed=0
+for entry in "${pids[@]}"; do
+  name=${entry#*:}
+  if wait "${entry%%:*}"; then status=ok; else status=FAILED; failed=1; fi
+  echo "-- $name: $status"
+  if [ "$status" = ok ]; then tail -n 3 "$fuzz_logs/$name.log"; else tail -n 40 "$fuzz_logs/$name.log"; fi
+done
+rm -rf "$fuzz_logs"
+[ "$failed" -eq 0 ]
 echo "== all tests passed"

@@ -45,7 +45,7 @@ TEST(ReadInteger, AcceptedForms) {
 TEST(ReadInteger, RefusedFormsNameTheTextAsTyped) {
   const char* cases[] = {
       "", " ", "   ", "60 ", "6.0", "\xEF\xBC\x96\xEF\xBC\x90" /* full-width 60 */,
-      "\xE3\x80\x80" "60" /* ideographic space */, "\t60", "60\n", "$", "x", "X", "0x", "+", "-",
+      "\xE3\x80\x80\x36\x30" /* ideographic space, 60 */, "\t60", "60\n", "$", "x", "X", "0x", "+", "-",
       "-$3C", "+0x3c", "-x1", "--1", "+-1", "- 1", "1 000", "60x", "$3G", "0x-1", "1e3",
       "00x3C", "$ 3C", "2147483648", "-2147483649", "99999999999999999999",
       "$100000000", "0x1FFFFFFFF", "$123456789",

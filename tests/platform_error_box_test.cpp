@@ -1,7 +1,11 @@
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -62,6 +66,26 @@ TEST(ErrorBox, MouseCaptureIsReleasedBeforeTheBoxOpens) {
   EXPECT_EQ(seen_grabber, nullptr);
 }
 
+// Shows the real box for `message`, runs `inspect` on it from inside the box's own event
+// loop, then closes it with OK. False when no box appeared.
+bool inspect_error_box(const QString& message, const std::function<void(QMessageBox&)>& inspect) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    found = true;
+    QApplication::processEvents();  // laid out as shown
+    inspect(*box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  platform::show_error(message);
+  return found;
+}
+
 // The real box, inspected from inside its own event loop and then closed.
 TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   TestForm form;
@@ -69,7 +93,6 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   mouse_click(form.edit, QPoint(4, 13));  // caret, nothing selected
   ASSERT_TRUE(form.edit->hasFocus());
   struct Seen {
-    bool found = false;
     QString title, label_text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
@@ -77,19 +100,13 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
     Qt::WindowModality modality = Qt::NonModal;
     bool form_blocked = false;
   } seen;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    poll.stop();
-    seen.found = true;
-    seen.title = box->windowTitle();
-    seen.icon = box->icon();
-    seen.buttons = static_cast<int>(box->buttons().size());
-    seen.format = box->textFormat();
-    seen.modality = box->windowModality();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+  ASSERT_TRUE(inspect_error_box(QStringLiteral("<b>x</b>"), [&](QMessageBox& box) {
+    seen.title = box.windowTitle();
+    seen.icon = box.icon();
+    seen.buttons = static_cast<int>(box.buttons().size());
+    seen.format = box.textFormat();
+    seen.modality = box.windowModality();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       seen.label_text = label->text();
       seen.format = label->textFormat();
     }
@@ -98,11 +115,7 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       form.button->geometry().center());
     seen.form_blocked = form.button_clicks == clicks;
-    box->button(QMessageBox::Ok)->click();
-  });
-  poll.start();
-  platform::show_error(QStringLiteral("<b>x</b>"));
-  ASSERT_TRUE(seen.found);
+  }));
   EXPECT_EQ(seen.title, QCoreApplication::applicationName());
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
@@ -114,6 +127,66 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_TRUE(form.edit->hasFocus());
   EXPECT_FALSE(form.edit->hasSelectedText()) << "coming back is no new entry into the box";
+}
+
+// Where the box for a text lies and what it shows.
+struct BoxSeen {
+  QRect frame, ok;  // in screen coordinates
+  QString text;
+  int scroll_range = 0;
+};
+BoxSeen shown_for(const QString& message) {
+  BoxSeen seen;
+  EXPECT_TRUE(inspect_error_box(message, [&](QMessageBox& box) {
+    seen.frame = box.frameGeometry();
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    seen.ok = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.text = label->text();
+    for (const QScrollBar* bar : box.findChildren<QScrollBar*>()) seen.scroll_range += bar->maximum();
+  }));
+  return seen;
+}
+
+TEST(ErrorBox, AVeryLongTextKeepsTheBoxAndItsButtonOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen, QRect(0, 0, 1280, 1024));
+  TestForm form;
+  show_active(&form);
+  const struct {
+    const char* what;
+    QString message;
+  } cases[] = {
+      {"words", QStringLiteral("abcd ").repeated(2000)},
+      {"one word", QStringLiteral("x").repeated(10000)},
+      {"Japanese", QStringLiteral("'%1' は整数ではありません").arg(QStringLiteral("数").repeated(9987))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.message.size(), 10000);
+    const BoxSeen seen = shown_for(c.message);
+    EXPECT_TRUE(screen.contains(seen.frame)) << seen.frame.x() << " " << seen.frame.y() << " "
+                                             << seen.frame.width() << " x " << seen.frame.height();
+    EXPECT_TRUE(screen.contains(seen.ok));
+    EXPECT_GE(seen.frame.height(), screen.height() / 2) << "the text takes the room the screen has";
+    EXPECT_EQ(seen.text, platform::with_full_stop(c.message));
+    EXPECT_GT(seen.scroll_range, 0) << "the rest of the text is reached by scrolling";
+  }
+}
+
+TEST(ErrorBox, AShortTextGetsTheMessageBoxAsItIs) {
+  TestForm form;
+  show_active(&form);
+  const QString message = QStringLiteral("'abc' は整数ではありません");
+  QMessageBox plain(QMessageBox::Critical, QCoreApplication::applicationName(), platform::with_full_stop(message),
+                    QMessageBox::Ok, &form);
+  plain.show();
+  QApplication::processEvents();
+  const QSize plain_size = plain.frameGeometry().size();
+  plain.hide();
+  const BoxSeen seen = shown_for(message);
+  EXPECT_EQ(seen.frame.size(), plain_size);
+  EXPECT_TRUE(seen.frame.contains(seen.ok));
+  EXPECT_EQ(seen.scroll_range, 0);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // One 1280 x 1024 screen, the size of the real-window tests' display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BALDWIN_TEST_DATA_DIR "/screen_1280x1024.json");
+  }
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Baldwin"));

@@ -5,4 +5,4 @@ baldwin_test(platform_controls_test OWN_MAIN QT
           platform_error_box_test.cpp platform_image_label_test.cpp
   LIBS baldwin_platform_qt baldwin_stimulus Qt6::Test
   TEST_PREFIX "platform."
-  ENVIRONMENT QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0)
+  ENVIRONMENT QT_QPA_PLATFORM=)  # the program's own choice: offscreen

@@ -65,7 +65,11 @@ enum class Op { kEllipse, kRectangle, kLine };
 
 // Draws one record on a fresh white bitmap and lists the pixels that differ.
 std::string mismatches(const Record& r, Op op) {
-  Canvas canvas(400, 400);
+  // One canvas for every record, made fresh again by assignment: a new bitmap per record
+  // costs more than the drawing (fresh pages every time, under the sanitizers above all).
+  static const Canvas fresh(400, 400);
+  static Canvas canvas(400, 400);
+  canvas = fresh;
   const bool red = r.tag == "EQ";
   canvas.set_pen_colour(red ? raster::clRed : raster::clBlack);
   canvas.set_brush_colour(red ? raster::clRed : kGreen);
@@ -77,7 +81,6 @@ std::string mismatches(const Record& r, Op op) {
       canvas.line_to(r.c[2], r.c[3]);
       break;
   }
-  // One buffer for every record: a fresh one each time costs more than the drawing.
   static std::vector<Pixel> expected(400 * 400);
   std::fill(expected.begin(), expected.end(), raster::kWhitePixel);
   for (const Record::Run& run : r.painted) {

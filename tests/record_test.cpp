@@ -286,7 +286,7 @@ TEST_F(Recorder, OneRowPerMeasuredTrialWithItsCountsAndTimes) {
   ASSERT_EQ(recorder.finished().size(), 2u);
   const auto records = read_csv_with_python(dir.at("r.csv"));
   ASSERT_EQ(records.size(), 3u);
-  const auto& [h, first, second] = std::tie(records[0], records[1], records[2]);
+  const auto &h = records[0], &first = records[1], &second = records[2];
   const auto col = [&h](const std::vector<std::string>& r, const std::string& name) {
     for (std::size_t i = 0; i < h.size(); ++i) {
       if (h[i] == name) return r[i];

@@ -182,7 +182,7 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
 // An image that is accepted, under an address space too small for it (for its pixels, or
 // for its BMP bytes besides them): its own status and message, and no file.
 TEST_F(RenderTool, OutOfMemoryHasItsOwnStatus) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BALDWIN_SANITIZED)
   GTEST_SKIP() << "the sanitizer needs terabytes of address space and aborts on a failed new";
 #else
   const std::pair<const char*, const char*> runs[] = {{"big.png", "--as=50000000"},

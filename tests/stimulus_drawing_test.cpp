@@ -27,12 +27,13 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // The first pixel that differs from the expectation, or "" when all agree.
 std::string first_difference(const Canvas& canvas, const std::function<Pixel(int, int)>& expected) {
+  const raster::Bitmap& bitmap = canvas.bitmap();
   for (int y = 0; y < canvas.height(); ++y) {
     for (int x = 0; x < canvas.width(); ++x) {
-      if (canvas.bitmap().pixel(x, y) != expected(x, y)) {
+      if (bitmap.pixel(x, y) != expected(x, y)) {
         char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d) is %08X, expected %08X", x, y,
-                      canvas.bitmap().pixel(x, y), expected(x, y));
+        std::snprintf(text, sizeof text, "(%d, %d) is %08X, expected %08X", x, y, bitmap.pixel(x, y),
+                      expected(x, y));
         return text;
       }
     }
@@ -243,16 +244,16 @@ TEST(Stimuli, ExtremeParametersDrawBothFiguresInTheSamePlace) {
   // Both stimuli paint the same line and boxes in the same order, so wherever the
   // comparison shows black (frame, line, outline) the test stimulus is not white.
   const std::int32_t extremes[] = {kMin, kMin + 1, -2, -1, 0, 1, kMax - 1, kMax};
+  Canvas test(400, 400), comparison(400, 400);  // reused, as the window reuses its images
   for (std::int32_t l : extremes) {
     for (std::int32_t s : extremes) {
       for (std::int32_t shape : {0, 1, 2}) {
-        Canvas test(400, 400), comparison(400, 400);
         stimulus::draw_test_stimulus(test, std::to_string(l), std::to_string(s), shape);
         stimulus::draw_comparison_stimulus(comparison, l, std::to_string(s), shape);
         // The comparison as the test's white would leave it: black turned white.
+        const raster::Bitmap &under = test.bitmap(), &over = comparison.bitmap();
         const auto seen_through_test = [&](int x, int y) {
-          const Pixel p = comparison.bitmap().pixel(x, y);
-          return test.bitmap().pixel(x, y) == kWhitePixel ? kWhitePixel : p;
+          return under.pixel(x, y) == kWhitePixel ? kWhitePixel : over.pixel(x, y);
         };
         EXPECT_EQ(first_difference(comparison, seen_through_test), "")
             << "L " << l << ", S " << s << ", shape " << shape;
@@ -261,7 +262,6 @@ TEST(Stimuli, ExtremeParametersDrawBothFiguresInTheSamePlace) {
   }
   // With L = S = 2^31 - 1 each square's box holds the whole image, so its fill covers
   // everything, the frame included.
-  Canvas test(400, 400), comparison(400, 400);
   stimulus::draw_test_stimulus(test, "2147483647", "2147483647", stimulus::kSquare);
   stimulus::draw_comparison_stimulus(comparison, kMax, "2147483647", stimulus::kSquare);
   EXPECT_EQ(first_difference(test, [](int, int) { return kRedPixel; }), "");

@@ -2,7 +2,8 @@
 # platform, and the real program under Xvfb.
 baldwin_test(window_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_adjustment_test.cpp window_keys_test.cpp
-          window_failure_test.cpp window_layout_test.cpp
+          window_failure_test.cpp window_layout_test.cpp window_focus_sign_test.cpp
+          window_context_menu_test.cpp
   LIBS baldwin_app Qt6::Test)
 
 add_test(NAME window_real_xvfb

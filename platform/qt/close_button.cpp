@@ -94,7 +94,7 @@ void CloseButton::paintEvent(QPaintEvent*) {
 
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
-    focus.initFrom(this);
+    static_cast<QStyleOption&>(focus) = option;  // the button's state, focus sign included
     focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
     p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
   }

@@ -1,6 +1,7 @@
 #include "platform/qt/push_button.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionButton>
 
 #include "platform/qt/dispatch.h"
 #include "platform/qt/form.h"
@@ -20,6 +21,13 @@ void PushButton::clicked_by_user() {
   // A copy: the handler may replace on_click while it runs.
   const std::function<void()> handler = on_click;
   run_guarded(handler);
+}
+
+void PushButton::initStyleOption(QStyleOptionButton* option) const {
+  QPushButton::initStyleOption(option);
+  // The style draws the frame only after focus moves by keyboard; a save made with the
+  // mouse moves it too, and the frame is then the save's only sign of success.
+  if (hasFocus()) option->state |= QStyle::State_KeyboardFocusChange;
 }
 
 void PushButton::keyPressEvent(QKeyEvent* event) {

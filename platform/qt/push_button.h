@@ -1,7 +1,8 @@
 #pragma once
 // A push button that is never a default button. A mouse click, Enter or Space runs
 // on_click through the dispatch boundary; the arrow keys move the focus along the
-// window's control order; plain C clicks the window's close button.
+// window's control order; plain C clicks the window's close button. With the focus it
+// shows the focus frame, however the focus came.
 #include <functional>
 
 #include <QPushButton>
@@ -17,6 +18,7 @@ class PushButton : public QPushButton {
   std::function<void()> on_click;
 
  protected:
+  void initStyleOption(QStyleOptionButton* option) const override;
   void keyPressEvent(QKeyEvent* event) override;
   // Runs on_click; the close button closes its window instead.
   virtual void clicked_by_user();
