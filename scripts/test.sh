@@ -15,11 +15,14 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== the Debian package: built, installed, started, removed"
+# The package step mostly waits for dpkg, so it runs beside the sanitizer build.
+package_log=$(mktemp)
 if [ "$(id -u)" -eq 0 ]; then
-  bash tests/package_test.sh build
+  bash tests/package_test.sh build >"$package_log" 2>&1 &
+  package_pid=$!
 else
-  echo "skipped: installing a package needs root"
+  echo "skipped: installing a package needs root" >"$package_log"
+  package_pid=
 fi
 
 echo "== sanitizer build"
@@ -27,6 +30,15 @@ echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DBALDWIN_BENCH=OFF \
   -DBALDWIN_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-asan -j"$jobs"
+
+echo "== the Debian package: built, installed, started, removed"
+package_status=0
+if [ -n "$package_pid" ]; then wait "$package_pid" || package_status=$?; fi
+cat "$package_log"
+rm -f "$package_log"
+[ "$package_status" -eq 0 ]
+
+echo "== sanitizer tests"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 

@@ -6,9 +6,11 @@ baldwin_test(window_test OWN_MAIN QT
           window_context_menu_test.cpp
   LIBS baldwin_app Qt6::Test)
 
+# COST: the real-window tests mostly wait for the display, so ctest starts the longest
+# first and runs the quick ones beside them.
 add_test(NAME window_real_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/real_window_test.sh $<TARGET_FILE:baldwin>)
-set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120)
+set_tests_properties(window_real_xvfb PROPERTIES TIMEOUT 120 COST 5)
 
 add_test(NAME window_xwayland
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xwayland_test.sh $<TARGET_FILE:baldwin>)
@@ -33,8 +35,8 @@ baldwin_test(window_record_test OWN_MAIN QT
 
 add_test(NAME record_kill_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_kill_test.sh $<TARGET_FILE:baldwin>)
-set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120)
+set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120 COST 7)
 
 add_test(NAME record_signal_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_signal_test.sh $<TARGET_FILE:baldwin>)
-set_tests_properties(record_signal_xvfb PROPERTIES TIMEOUT 120)
+set_tests_properties(record_signal_xvfb PROPERTIES TIMEOUT 120 COST 20)
