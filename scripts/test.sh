@@ -8,12 +8,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=2
+# The real-window tests spend most of their time waiting for the display: one test more
+# than there are cores keeps both busy.
+test_jobs=3
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
 echo "== plain build"
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$test_jobs"
 
 # The package step mostly waits for dpkg, so it runs beside the sanitizer build.
 package_log=$(mktemp)
@@ -38,14 +41,22 @@ cat "$package_log"
 rm -f "$package_log"
 [ "$package_status" -eq 0 ]
 
+# The fuzz targets are few and small: they build while the sanitized tests run.
+fuzz_build_log=$(mktemp)
+{ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBALDWIN_FUZZ=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON && cmake --build build-fuzz -j1; } >"$fuzz_build_log" 2>&1 &
+fuzz_build_pid=$!
+
 echo "== sanitizer tests"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
 
 echo "== fuzzing, ${fuzz_seconds} s per target, the targets side by side"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBALDWIN_FUZZ=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake --build build-fuzz -j"$jobs"
+fuzz_build_status=0
+wait "$fuzz_build_pid" || fuzz_build_status=$?
+tail -n 5 "$fuzz_build_log"
+rm -f "$fuzz_build_log"
+[ "$fuzz_build_status" -eq 0 ]
 fuzz_logs=$(mktemp -d)
 pids=()
 for target in build-fuzz/*_fuzz; do
@@ -64,4 +75,4 @@ for entry in "${pids[@]}"; do
 done
 rm -rf "$fuzz_logs"
 [ "$failed" -eq 0 ]
-echo "== all tests passed"
+echo "== all tests passed in ${SECONDS} s"
