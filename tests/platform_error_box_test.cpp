@@ -173,6 +173,20 @@ TEST(ErrorBox, AVeryLongTextKeepsTheBoxAndItsButtonOnTheScreen) {
   }
 }
 
+TEST(ErrorBox, ARunTooLongForOneLineScrollsIntoView) {
+  // A path of a few hundred characters with no place to break: the box fits the screen,
+  // but its label alone would cut the path off.
+  TestForm form;
+  show_active(&form);
+  const QString message =
+      QStringLiteral("ファイル /%1 を作成できません").arg(QStringLiteral("x").repeated(400));
+  const BoxSeen seen = shown_for(message);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(seen.frame));
+  EXPECT_TRUE(seen.frame.contains(seen.ok));
+  EXPECT_EQ(seen.text, platform::with_full_stop(message));
+  EXPECT_GT(seen.scroll_range, 0) << "the end of the path is reached by scrolling";
+}
+
 TEST(ErrorBox, AShortTextGetsTheMessageBoxAsItIs) {
   TestForm form;
   show_active(&form);

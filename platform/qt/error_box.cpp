@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -49,11 +50,12 @@ class ErrorBox : public QMessageBox {
     const QWindow* framed = owner && owner->windowHandle() ? owner->windowHandle() : windowHandle();
     const QMargins frame = framed ? framed->frameMargins() : QMargins();
     const QRect free = shown_on->availableGeometry().marginsRemoved(frame);
-    if (width() <= free.width() && height() <= free.height()) return;
-
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (label == nullptr || grid == nullptr) return;
+    // A run without a break (a long path) is cut off by a label of the box's width.
+    const bool cut_off = label->minimumSizeHint().width() > label->width();
+    if (width() <= free.width() && height() <= free.height() && !cut_off) return;
     int row = 0, column = 0, rows = 1, columns = 1;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
     grid->removeWidget(label);
@@ -65,7 +67,9 @@ class ErrorBox : public QMessageBox {
     scroll->setWidget(label);
     grid->addWidget(scroll, row, column, rows, columns);
 
-    const QSize size(std::min(width(), free.width()), std::min(height(), free.height()));
+    // Room for the bar that scrolls a cut-off run into view.
+    const int bar = cut_off ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    const QSize size(std::min(width(), free.width()), std::min(height() + bar, free.height()));
     scrolling_ = true;
     setFixedSize(size);
     QRect placed(QPoint(), size);
