@@ -6,6 +6,8 @@
 // particular disk), else inside the system's temporary folder; it is removed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench_folder.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,13 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string& bench_folder() {
-  static const std::string folder = [] {
-    const char* given = std::getenv("BALDWIN_RECORD_BENCH_DIR");
-    std::string pattern = (given != nullptr ? fs::path(given) : fs::temp_directory_path()) /
-                          "baldwin-record-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
-    return pattern;
-  }();
+  static const std::string folder = make_bench_folder("BALDWIN_RECORD_BENCH_DIR", "baldwin-record-bench");
   return folder;
 }
 

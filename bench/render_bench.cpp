@@ -5,6 +5,8 @@
 // system's temporary folder; it is removed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench_folder.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,13 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string& bench_folder() {
-  static const std::string folder = [] {
-    const char* given = std::getenv("BALDWIN_RENDER_BENCH_DIR");
-    std::string pattern = (given != nullptr ? fs::path(given) : fs::temp_directory_path()) /
-                          "baldwin-render-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
-    return pattern;
-  }();
+  static const std::string folder = make_bench_folder("BALDWIN_RENDER_BENCH_DIR", "baldwin-render-bench");
   return folder;
 }
 

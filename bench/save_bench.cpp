@@ -5,6 +5,8 @@
 // particular disk), else inside the system's temporary folder; it is removed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench_folder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,13 +34,7 @@ const raster::Canvas& default_test_stimulus() {
 }
 
 const std::string& bench_folder() {
-  static const std::string folder = [] {
-    const char* given = std::getenv("BALDWIN_SAVE_BENCH_DIR");
-    std::string pattern = (given != nullptr ? fs::path(given) : fs::temp_directory_path()) /
-                          "baldwin-save-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
-    return pattern;
-  }();
+  static const std::string folder = make_bench_folder("BALDWIN_SAVE_BENCH_DIR", "baldwin-save-bench");
   return folder;
 }
 

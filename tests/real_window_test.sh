@@ -9,8 +9,6 @@ program=$(realpath "$1")
 renderer=$(realpath "${2:-$(dirname "$program")/baldwin-render}")
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
-# For a sanitizer build: what the desktop libraries leak is not the program's.
-export LSAN_OPTIONS="suppressions=$here/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 cleanup() {

@@ -8,7 +8,6 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
-export LSAN_OPTIONS="suppressions=$here/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 cleanup() {

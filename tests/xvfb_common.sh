@@ -1,5 +1,9 @@
 # Shared by the scripts that run the real program under Xvfb: a private X display,
 # ended when the calling script exits.
+
+# For a sanitizer build: what the desktop libraries leak is not the program's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
 # never share one.
 start_private_display() {
