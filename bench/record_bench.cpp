@@ -9,7 +9,6 @@
 #include "bench_folder.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 

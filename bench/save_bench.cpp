@@ -7,7 +7,6 @@
 
 #include "bench_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>

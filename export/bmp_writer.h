@@ -1,8 +1,6 @@
 #pragma once
 // The test stimulus as a 24-bit BMP file, put in place by the safe write.
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 

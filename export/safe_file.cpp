@@ -46,21 +46,6 @@ std::string folder_of(const std::string& target) {
   return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
 
-// Every byte or the failure's errno; a write that takes nothing counts as a full disk.
-int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno != 0 ? errno : EIO;
-    }
-    if (n == 0) return ENOSPC;
-    done += std::min(static_cast<std::size_t>(n), bytes.size() - done);
-  }
-  return 0;
-}
-
 // A device or pipe cannot be swapped for a new file: its bytes go straight to it.
 void write_through(const std::string& path, const std::string& target,
                    std::span<const std::uint8_t> bytes, FileIo& io, const std::function<void()>& done) {
@@ -97,6 +82,20 @@ void write_in_place(const std::string& path, const std::string& target,
 }
 
 }  // namespace
+
+int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno != 0 ? errno : EIO;
+    }
+    if (n == 0) return ENOSPC;
+    done += std::min(static_cast<std::size_t>(n), bytes.size() - done);
+  }
+  return 0;
+}
 
 void FileIo::sync_folder(const std::string& folder) {
   // The new name is in place already; this only hastens it to the disk, so a failure
@@ -168,7 +167,6 @@ class NamedTemporary {
       if (error != EEXIST || attempt == 100) return error;
     }
   }
-  const std::string& name() const { return name_; }
   // Renames it to target, then runs done: 0 or the errno.
   int rename_to(const std::string& target, const std::function<void()>& done) {
     SignalsHeld held;

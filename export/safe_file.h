@@ -74,6 +74,10 @@ class FileIo {
 
 FileIo& system_file_io();
 
+// Writes every byte through io, going on after EINTR. Returns 0 or the failure's errno;
+// a write that takes nothing counts as a full disk (ENOSPC).
+int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes);
+
 // Puts bytes at path, exactly as typed: nothing trimmed, no folder made, the extension
 // never looked at. An existing regular file keeps its owner, group and permission bits;
 // a new one gets those of any newly made file (0666 less the umask). A symbolic link is

@@ -46,7 +46,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 }
 
 Manifest::Manifest(const std::string& path, std::string version)
-    : path_(path), version_(std::move(version)),
+    : version_(std::move(version)),
       fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666)) {
   if (fd_ < 0) throw bmp::CannotCreateFile(path, errno);
   try {
@@ -68,7 +68,7 @@ void Manifest::write_line(const std::string& line) {
 
 std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const {
   return (csv_field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
-             std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv_field(job.shape_name) +
+             std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv_field(shape_name(job.shape)) +
              ',' + std::to_string(plan.width) + ',' + std::to_string(plan.height) + ',' +
              std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv_field(version_));
 }

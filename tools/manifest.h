@@ -27,7 +27,6 @@ class Manifest {
   void finish();
 
  private:
-  std::string path_;
   std::string version_;
   int fd_;
 };

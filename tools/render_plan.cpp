@@ -199,7 +199,7 @@ std::string expand(const Pattern& p, const Job& job) {
       case 0: name += job.test ? "test" : "comparison"; break;
       case 1: name += std::to_string(job.length); break;
       case 2: name += std::to_string(job.size); break;
-      default: name += job.shape_name; break;
+      default: name += shape_name(job.shape); break;
     }
     name += p.literals[i + 1];
   }
@@ -219,6 +219,12 @@ std::size_t checked_product(std::initializer_list<std::size_t> counts) {
 }
 
 }  // namespace
+
+std::string shape_name(std::int32_t shape) {
+  return shape == stimulus::kSquare ? std::string("square")
+         : shape == stimulus::kCircle ? std::string("circle")
+                                      : std::to_string(shape);
+}
 
 Plan read_plan(const std::vector<std::string>& arguments) {
   Plan plan;
@@ -280,19 +286,13 @@ Plan read_plan(const std::vector<std::string>& arguments) {
                      " files would result: -o must be a pattern with {stimulus}, {length}, {size} or {shape}");
   }
 
-  // A shape given by number keeps the form it was given in; a range gives plain numbers.
-  auto shape_name = [](std::int32_t shape) {
-    return shape == stimulus::kSquare ? std::string("square")
-           : shape == stimulus::kCircle ? std::string("circle")
-                                        : std::to_string(shape);
-  };
   plan.jobs.reserve(count);
   std::unordered_set<std::string> names;
   for (bool test : kinds) {
     for (std::int32_t shape : shapes) {
       for (std::int32_t size : sizes) {
         for (std::int32_t length : lengths) {
-          Job job{test, length, size, shape, shape_name(shape), std::string(), format};
+          Job job{test, length, size, shape, std::string(), format};
           job.path = pattern.fields.empty() ? output : expand(pattern, job);
           if (!names.insert(job.path).second) {
             throw UsageError("-o gives two files the name " + job.path);

@@ -27,7 +27,6 @@ enum class Format { kBmp, kPng };
 struct Job {
   bool test;  // the test stimulus, else the comparison
   std::int32_t length, size, shape;
-  std::string shape_name;  // "square", "circle" or the number as given
   std::string path;
   Format format;
 };
@@ -39,6 +38,9 @@ struct Plan {
   // Set when -o is a pattern: the manifest that lists the files, beside them.
   std::string manifest;
 };
+
+// How a shape appears in file names and the manifest: "square", "circle" or the number.
+std::string shape_name(std::int32_t shape);
 
 // argv without the program's name. Throws UsageError.
 Plan read_plan(const std::vector<std::string>& arguments);
