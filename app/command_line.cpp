@@ -4,10 +4,6 @@
 #include <limits>
 #include <string_view>
 
-#ifndef BALDWIN_VERSION
-#define BALDWIN_VERSION "unknown"
-#endif
-
 namespace baldwin {
 
 namespace {

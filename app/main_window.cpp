@@ -33,14 +33,6 @@ QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-std::optional<std::int32_t> integer_or_none(const std::string& text) {
-  try {
-    return stimulus::read_integer(text);
-  } catch (const stimulus::NotAnInteger&) {
-    return std::nullopt;
-  }
-}
-
 QFont window_font(int pixel_height) {
   static const bool substituted = [] {
     QFont::insertSubstitution(baldwin::kWindowFontFamily, QStringLiteral("Ume P Gothic"));
@@ -214,10 +206,10 @@ void TForm1::Button1Click(QObject* Sender) {
   if (recorder_ != nullptr) {
     end_recorded_trial(Sender == RadioGroup1 ? record::EndedBy::shape_change
                                              : record::EndedBy::next_trial);
+    // A signal can close the window while the error box of that row is open: a trial
+    // nobody will see is not started.
+    if (closed_) return;
   }
-  // A signal can close the window while the error box of that row is open: a trial
-  // nobody will see is not started.
-  if (recorder_ != nullptr && closed_) return;
   // A new trial. Each step reads its box when it gets there, so a failure leaves the
   // earlier steps done and the later ones undone.
   const int r = random_.next_choice();
@@ -287,8 +279,9 @@ void TForm1::record_to(record::TrialRecorder& recorder) {
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
 void TForm1::Button2Click(QObject*) {
-  if (recorder_ != nullptr) recorder_->comparison_size(integer_or_none(utf8(Edit10->text())));
-  stimulus::draw_comparison_stimulus(Image2->canvas(), SpinEdit1->value(), utf8(Edit10->text()),
+  const std::string size_text = utf8(Edit10->text());
+  if (recorder_ != nullptr) recorder_->comparison_size(stimulus::read_integer_or_none(size_text));
+  stimulus::draw_comparison_stimulus(Image2->canvas(), SpinEdit1->value(), size_text,
                                      RadioGroup1->item_index());
 }
 

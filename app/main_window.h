@@ -81,8 +81,6 @@ class TForm1 : public platform::Form {
   // the error box unless nobody may be there to answer it (the program was stopped by a
   // signal).
   void end_recording(bool report_in_box = true);
-  // The screen resolution the layout was made for.
-  int dpi() const { return dpi_; }
 
  private:
   void closeEvent(QCloseEvent* event) override;

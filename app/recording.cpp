@@ -4,10 +4,6 @@
 
 #include "app/main_window.h"
 
-#ifndef BALDWIN_VERSION
-#define BALDWIN_VERSION "unknown"
-#endif
-
 namespace baldwin {
 
 Recording::Recording(const Options& options)

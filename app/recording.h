@@ -28,8 +28,6 @@ class Recording {
   // left unwritten. After a signal no error box is shown: nobody may be there to answer it.
   int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
 
-  record::TrialRecorder& recorder() { return recorder_; }
-
  private:
   explicit Recording(const Options& options);
 

@@ -32,8 +32,8 @@ TerminationSignals::TerminationSignals() {
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
   read_end_ = ends[0];
   write_end = ends[1];
-  notifier_ = new QSocketNotifier(read_end_, QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] { read_pipe(); });
+  auto* notifier = new QSocketNotifier(read_end_, QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { read_pipe(); });
 
   struct sigaction action {};
   action.sa_handler = on_signal;

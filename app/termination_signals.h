@@ -5,8 +5,6 @@
 // thread reads it.
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace baldwin {
 
 class TerminationSignals : public QObject {
@@ -31,7 +29,6 @@ class TerminationSignals : public QObject {
   void read_pipe();
 
   int read_end_ = -1;
-  QSocketNotifier* notifier_ = nullptr;
   int received_ = 0;
 };
 

@@ -77,16 +77,8 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::write_all(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = io_.write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError{errno};
-    }
-    if (n == 0) throw SystemError{ENOSPC};
-    done += static_cast<std::size_t>(n);
-  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (const int error = bmp::write_all(io_, fd_, {data, bytes.size()})) throw SystemError{error};
   if (io_.sync(fd_) != 0) throw SystemError{errno};
 }
 

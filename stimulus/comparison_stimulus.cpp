@@ -18,13 +18,7 @@ void draw_comparison_stimulus(raster::Canvas& canvas, std::int32_t length,
   draw_inducing_figures(canvas, placement, shape);
 }
 
-std::int32_t adjustment_value(std::string_view text) {
-  try {
-    return read_integer(text);
-  } catch (const NotAnInteger&) {
-    return 0;
-  }
-}
+std::int32_t adjustment_value(std::string_view text) { return read_integer_or_none(text).value_or(0); }
 
 std::string adjustment_text(std::int32_t value) { return std::to_string(value); }
 

@@ -83,6 +83,14 @@ std::int32_t read_integer(std::string_view text) {
   return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
+std::optional<std::int32_t> read_integer_or_none(std::string_view text) {
+  try {
+    return read_integer(text);
+  } catch (const NotAnInteger&) {
+    return std::nullopt;
+  }
+}
+
 std::int32_t half_even(std::int32_t n) {
   std::int32_t floor_half = n >> 1;  // arithmetic shift: rounds towards minus infinity
   if ((n & 1) == 0 || (floor_half & 1) == 0) return floor_half;

@@ -3,6 +3,7 @@
 // half-even halving, and the figure rule that places the line and the two inducing
 // figures about the figure centre (200, 200).
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ class NotAnInteger : public std::runtime_error {
 // a hexadecimal number after $, x, X, 0x or 0X with at most eight significant digits.
 // Throws NotAnInteger for anything else.
 std::int32_t read_integer(std::string_view text);
+// The same reading, with no value where read_integer throws.
+std::optional<std::int32_t> read_integer_or_none(std::string_view text);
 
 // n / 2 to the nearest integer, ties to the even neighbour: half(61) = 30, half(79) = 40.
 std::int32_t half_even(std::int32_t n);
