@@ -11,13 +11,7 @@ here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 
 work=$(mktemp -d)
-cleanup() {
-  if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then kill "$APP_PID" 2>/dev/null || true; fi
-  stop_private_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+trap end_window_test EXIT
 
 start_private_display
 start_program "$program"

@@ -10,12 +10,7 @@ here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 
 work=$(mktemp -d)
-cleanup() {
-  if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
-  stop_private_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_window_test EXIT
 
 start_private_display
 failures=0

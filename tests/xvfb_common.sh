@@ -4,6 +4,19 @@
 # For a sanitizer build: what the desktop libraries leak is not the program's.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/real_window_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The exit trap of a real-window test: the program if it still runs, the display, and
+# the test's folder $work.
+end_window_test() {
+  if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    kill -KILL "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+  fi
+  stop_private_display
+  rm -rf "${work:-}"
+}
+
 # Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
 # never share one.
 start_private_display() {
@@ -72,6 +85,4 @@ test_stimulus_difference() {
 }
 
 # The client size of a window: "WxH".
-window_size() {
-  xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'
-}
+window_size() { window_geometry "$1" | awk '{print $3 "x" $4}'; }

@@ -11,7 +11,6 @@ here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 
 work=$(mktemp -d)
-chmod 700 "$work"
 cleanup() {
   for pid in ${APP_PID:-} ${WESTON_PID:-}; do
     kill "$pid" 2>/dev/null || true
