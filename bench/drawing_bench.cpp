@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/test_stimulus.h"
 

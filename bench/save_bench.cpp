@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "export/bmp_writer.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
 

@@ -12,7 +12,7 @@
 #include "app/app_setup.h"
 #include "app/main_window.h"
 #include "platform/qt/dispatch.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "export/safe_file.h"
-#include "platform/raster/bitmap.h"
+#include "raster/bitmap.h"
 
 namespace bmp {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/raster/bitmap.h"
+#include "raster/bitmap.h"
 
 namespace png {
 

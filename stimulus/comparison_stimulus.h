@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace stimulus {
 

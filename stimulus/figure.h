@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace stimulus {
 

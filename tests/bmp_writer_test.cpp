@@ -24,7 +24,7 @@
 #include "support/faulty_io.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
 

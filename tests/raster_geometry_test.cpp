@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/raster/canvas.h"
-#include "platform/raster/ellipse_rows.h"
+#include "raster/canvas.h"
+#include "raster/ellipse_rows.h"
 #include "support/ellipse_tracer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "export/bmp_writer.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/figure.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/stimulus_pixels.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"

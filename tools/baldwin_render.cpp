@@ -16,7 +16,7 @@
 #include "export/bmp_writer.h"
 #include "export/png_writer.h"
 #include "export/safe_file.h"
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/test_stimulus.h"
 #include "tools/manifest.h"

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "platform/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/raster/canvas.h"
-#include "platform/raster/ellipse_rows.h"
+#include "raster/canvas.h"
+#include "raster/ellipse_rows.h"
 #include "support/ellipse_tracer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // a pixel rule, and a pixel read back.
 #include <cstddef>
 
-#include "platform/raster/colour.h"
+#include "raster/colour.h"
 #include "support/file_bytes.h"
 
 namespace test_support {

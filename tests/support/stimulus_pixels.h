@@ -2,7 +2,7 @@
 // What the stimuli look like on a 400 x 400 canvas, worked out by hand rather than by
 // the drawing code: the cleared image, and the test stimulus with the default boxes
 // (L 60, S 80, square).
-#include "platform/raster/colour.h"
+#include "raster/colour.h"
 
 namespace test_support {
 
