@@ -58,7 +58,7 @@ void give_font(QWidget* control, int pixel_height, baldwin::Rgb colour) {
 }  // namespace
 
 TForm1::TForm1(int dpi, QWidget* parent)
-    : platform::Form(parent), file_io_(&bmp::system_file_io()) {
+    : platform::Form(parent), file_io_(&fileio::system_file_io()) {
   create_controls(dpi);
   wire_handlers();
 }

@@ -16,7 +16,7 @@
 #include "platform/qt/spin_edit.h"
 #include "stimulus/test_stimulus.h"
 
-namespace bmp {
+namespace fileio {
 class FileIo;
 }
 namespace record {
@@ -70,7 +70,7 @@ class TForm1 : public platform::Form {
   void set_random_state(std::uint32_t state) { random_ = stimulus::TrialRandom(state); }
   std::uint32_t random_state() const { return random_.state(); }
   // Test seam: the calls through which a save reaches the disk.
-  void set_file_io(bmp::FileIo& io) { file_io_ = &io; }
+  void set_file_io(fileio::FileIo& io) { file_io_ = &io; }
 
   // FormCreate seeds the generator with this instead of the clock.
   void set_seed(std::uint32_t seed) { seed_ = seed; }
@@ -92,7 +92,7 @@ class TForm1 : public platform::Form {
   void end_recorded_trial(record::EndedBy ended_by, bool report_in_box = true);
 
   stimulus::TrialRandom random_;
-  bmp::FileIo* file_io_;
+  fileio::FileIo* file_io_;
   std::optional<std::uint32_t> seed_;
   record::TrialRecorder* recorder_ = nullptr;
   int dpi_ = 0;

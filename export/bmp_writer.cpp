@@ -65,9 +65,9 @@ std::vector<std::uint8_t> encode_bmp(const raster::Bitmap& bitmap) {
   return out;
 }
 
-void save_bmp(const std::string& path, const raster::Bitmap& bitmap, FileIo& io) {
+void save_bmp(const std::string& path, const raster::Bitmap& bitmap, fileio::FileIo& io) {
   const std::vector<std::uint8_t> bytes = encode_bmp(bitmap);
-  write_file_safely(path, bytes, io);
+  fileio::write_file_safely(path, bytes, io);
 }
 
 }  // namespace bmp

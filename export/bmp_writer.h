@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "export/safe_file.h"
+#include "fileio/safe_save.h"
 #include "raster/bitmap.h"
 
 namespace bmp {
@@ -19,6 +19,6 @@ std::uint64_t bmp_row_bytes(int width);
 
 // encode_bmp, then write_file_safely.
 void save_bmp(const std::string& path, const raster::Bitmap& bitmap,
-              FileIo& io = system_file_io());
+              fileio::FileIo& io = fileio::system_file_io());
 
 }  // namespace bmp

@@ -26,7 +26,7 @@ CannotWriteRecord::CannotWriteRecord(const std::string& path, int error)
                          "）。記録は保持され、次の試行の記録と一緒に書き込まれます"),
       error_(error) {}
 
-RecordFile::RecordFile(std::string path, bmp::FileIo& io) : path_(std::move(path)), io_(io) {
+RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(path)), io_(io) {
   if (path_.empty()) throw CannotUseFile("the record file's name is empty");
   bool created = true;
   fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -78,7 +78,7 @@ RecordFile::~RecordFile() {
 
 void RecordFile::write_all(const std::string& bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (const int error = bmp::write_all(io_, fd_, {data, bytes.size()})) throw SystemError{error};
+  if (const int error = fileio::write_all(io_, fd_, {data, bytes.size()})) throw SystemError{error};
   if (io_.sync(fd_) != 0) throw SystemError{errno};
 }
 

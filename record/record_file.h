@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "export/safe_file.h"
+#include "fileio/file_io.h"
 
 namespace record {
 
@@ -34,7 +34,7 @@ class RecordFile {
   // Opens or creates the file. A new or empty file gets the header line; a non-empty
   // one must start with exactly that line and end with a complete line, otherwise it is
   // left untouched. Throws CannotUseFile.
-  explicit RecordFile(std::string path, bmp::FileIo& io = bmp::system_file_io());
+  explicit RecordFile(std::string path, fileio::FileIo& io = fileio::system_file_io());
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -52,7 +52,7 @@ class RecordFile {
   void write_all(const std::string& bytes);
 
   std::string path_;
-  bmp::FileIo& io_;
+  fileio::FileIo& io_;
   int fd_ = -1;
   off_t committed_ = 0;  // the file's length up to its last complete row
   std::string kept_;

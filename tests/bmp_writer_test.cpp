@@ -145,7 +145,7 @@ TEST_F(SaveTest, WritesTheBytesAndReplacesAnExistingFile) {
 }
 
 TEST_F(SaveTest, FlushesTheCompleteFileBeforeItTakesTheName) {
-  class Watching : public bmp::FileIo {
+  class Watching : public fileio::FileIo {
    public:
     std::function<void()> at_sync;
     int syncs = 0;
@@ -165,17 +165,17 @@ TEST_F(SaveTest, FlushesTheCompleteFileBeforeItTakesTheName) {
       }
     }
   };
-  bmp::write_file_safely(target, bytes_, io);
+  fileio::write_file_safely(target, bytes_, io);
   EXPECT_EQ(io.syncs, 1);
   EXPECT_EQ(read_file(target), bytes_);
 }
 
 TEST_F(SaveTest, NewFileTakesTheUmaskAndAReplacedFileKeepsItsPermissions) {
   const mode_t saved = ::umask(027);
-  bmp::write_file_safely(at("new.bmp"), bytes_);
+  fileio::write_file_safely(at("new.bmp"), bytes_);
   write_file(at("old.bmp"), old_);
   ::chmod(at("old.bmp").c_str(), 0604);
-  bmp::write_file_safely(at("old.bmp"), bytes_);
+  fileio::write_file_safely(at("old.bmp"), bytes_);
   ::umask(saved);
   EXPECT_EQ(mode_of(at("new.bmp")), 0640u);
   EXPECT_EQ(mode_of(at("old.bmp")), 0604u);
@@ -190,16 +190,16 @@ TEST_F(SaveTest, CannotCreateChangesNothing) {
   };
   for (const std::string& path : cases) {
     try {
-      bmp::write_file_safely(path, bytes_);
+      fileio::write_file_safely(path, bytes_);
       ADD_FAILURE() << "saved to " << path;
-    } catch (const bmp::CannotCreateFile& e) {
+    } catch (const fileio::CannotCreateFile& e) {
       EXPECT_EQ(std::string(e.what()), "ファイル " + path + " を作成できません");
     }
     EXPECT_EQ(entries(), (std::set<std::string>{"file.bmp", "folder"})) << path;
     EXPECT_TRUE(entries(at("folder")).empty()) << path;
     EXPECT_EQ(read_file(at("file.bmp")), old_) << path;
   }
-  EXPECT_STREQ(bmp::CannotCreateFile("", ENOENT).what(), "ファイル  を作成できません");
+  EXPECT_STREQ(fileio::CannotCreateFile("", ENOENT).what(), "ファイル  を作成できません");
 }
 
 TEST_F(SaveTest, ReadOnlyFileIsLeftAloneEvenForRoot) {
@@ -207,23 +207,23 @@ TEST_F(SaveTest, ReadOnlyFileIsLeftAloneEvenForRoot) {
   const std::string target = at("locked.bmp");
   write_file(target, old_);
   ::chmod(target.c_str(), 0444);
-  EXPECT_THROW(bmp::write_file_safely(target, bytes_), bmp::CannotCreateFile);
+  EXPECT_THROW(fileio::write_file_safely(target, bytes_), fileio::CannotCreateFile);
   EXPECT_EQ(read_file(target), old_);
   EXPECT_EQ(mode_of(target), 0444u);
   EXPECT_EQ(entries(), std::set<std::string>{"locked.bmp"});
 }
 
 TEST_F(SaveTest, AFileTheAccessCheckRefusesIsLeftAlone) {
-  class Refusing : public bmp::FileIo {
+  class Refusing : public fileio::FileIo {
    public:
     bool may_replace(const std::string&, unsigned) override { return false; }
   } io;
   const std::string target = at("stimulus.bmp");
   write_file(target, old_);
-  EXPECT_THROW(bmp::write_file_safely(target, bytes_, io), bmp::CannotCreateFile);
+  EXPECT_THROW(fileio::write_file_safely(target, bytes_, io), fileio::CannotCreateFile);
   EXPECT_EQ(read_file(target), old_);
   // A new file needs no such check.
-  bmp::write_file_safely(at("new.bmp"), bytes_, io);
+  fileio::write_file_safely(at("new.bmp"), bytes_, io);
   EXPECT_EQ(read_file(at("new.bmp")), bytes_);
 }
 
@@ -231,17 +231,17 @@ TEST_F(SaveTest, AFileTheAccessCheckRefusesIsLeftAlone) {
 // killed half-way: 0 saved, 1 cannot create, 2 write error, or the signal that ended it
 // (as 100 + its number).
 int save_in_child(const std::function<void()>& before, const std::string& path, const Bytes& bytes,
-                  bmp::FileIo& io = bmp::system_file_io()) {
+                  fileio::FileIo& io = fileio::system_file_io()) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     before();
     int code = 3;
     try {
-      bmp::write_file_safely(path, bytes, io);
+      fileio::write_file_safely(path, bytes, io);
       code = 0;
-    } catch (const bmp::CannotCreateFile&) {
+    } catch (const fileio::CannotCreateFile&) {
       code = 1;
-    } catch (const bmp::StreamWriteError&) {
+    } catch (const fileio::StreamWriteError&) {
       code = 2;
     } catch (...) {
     }
@@ -354,7 +354,7 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
 
 // Opens no nameless file, as on a file system that has none: the named temporary file
 // stands in for it.
-class NamedOnlyIo : public bmp::FileIo {
+class NamedOnlyIo : public fileio::FileIo {
  public:
   std::function<void()> at_write, at_sync;
   int open_unnamed(const std::string&) override {
@@ -376,12 +376,12 @@ TEST_F(SaveTest, WithoutNamelessFilesANamedOneStandsInAndGoes) {
   std::set<std::string> seen;
   io.at_sync = [&] { seen = entries(); };
   write_file(at("stimulus.bmp"), old_);
-  bmp::write_file_safely(at("stimulus.bmp"), bytes_, io);
+  fileio::write_file_safely(at("stimulus.bmp"), bytes_, io);
   // The temporary file was there, complete, while it was flushed.
   ASSERT_EQ(seen.size(), 2u);
   const std::string temporary = *seen.begin();
   EXPECT_TRUE(temporary.starts_with(".baldwin-") && temporary.ends_with(".tmp")) << temporary;
-  bmp::write_file_safely(at("new.bmp"), bytes_, io);
+  fileio::write_file_safely(at("new.bmp"), bytes_, io);
   EXPECT_EQ(read_file(at("stimulus.bmp")), bytes_);
   EXPECT_EQ(read_file(at("new.bmp")), bytes_);
   EXPECT_EQ(entries(), (std::set<std::string>{"stimulus.bmp", "new.bmp"}));
@@ -409,7 +409,7 @@ TEST_F(SaveTest, AKillDuringTheSaveLeavesNothing) {
     fs::remove(target);
     if (c.existing) write_file(target, old_);
     NamedOnlyIo named;
-    class Unnamed : public bmp::FileIo {
+    class Unnamed : public fileio::FileIo {
      public:
       std::function<void()> at_write, at_sync;
       ssize_t write(int fd, const void* data, std::size_t size) override {
@@ -428,8 +428,8 @@ TEST_F(SaveTest, AKillDuringTheSaveLeavesNothing) {
     };
     named.at_write = unnamed.at_write = [&] { kill(false); };
     named.at_sync = unnamed.at_sync = [&] { kill(true); };
-    bmp::FileIo& io = c.named ? static_cast<bmp::FileIo&>(named) : unnamed;
-    const int outcome = save_in_child([] { bmp::remove_temporary_files_on_signals(); }, target, bytes_, io);
+    fileio::FileIo& io = c.named ? static_cast<fileio::FileIo&>(named) : unnamed;
+    const int outcome = save_in_child([] { fileio::remove_temporary_files_on_signals(); }, target, bytes_, io);
     EXPECT_EQ(outcome, 100 + c.signal) << c.what;
     if (c.existing) {
       EXPECT_EQ(read_file(target), old_) << c.what;
@@ -463,9 +463,9 @@ TEST_F(SaveTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
       FaultyIo io;
       c.fault(io);
       try {
-        bmp::write_file_safely(target, bytes_, io);
+        fileio::write_file_safely(target, bytes_, io);
         ADD_FAILURE() << c.what << ": no failure";
-      } catch (const bmp::StreamWriteError& e) {
+      } catch (const fileio::StreamWriteError& e) {
         EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
       }
       if (existing) {
@@ -482,7 +482,7 @@ TEST_F(SaveTest, ShortAndInterruptedWritesAreCarriedOn) {
   FaultyIo io;
   io.take = 4093;
   io.interrupt_once = true;
-  bmp::write_file_safely(at("stimulus.bmp"), bytes_, io);
+  fileio::write_file_safely(at("stimulus.bmp"), bytes_, io);
   EXPECT_EQ(read_file(at("stimulus.bmp")), bytes_);
 }
 
@@ -498,12 +498,12 @@ TEST_F(SaveTest, RunningOutOfSpaceOnARealDisk) {
   } unmount{small};
   const std::string target = small + "/stimulus.bmp";
   write_file(target, old_);
-  EXPECT_THROW(bmp::write_file_safely(target, bytes_), bmp::StreamWriteError);
+  EXPECT_THROW(fileio::write_file_safely(target, bytes_), fileio::StreamWriteError);
   EXPECT_EQ(read_file(target), old_);
   EXPECT_EQ(entries(small), std::set<std::string>{"stimulus.bmp"});
   // Written in place (two links), the space is asked for before a byte is overwritten.
   ASSERT_EQ(::link(target.c_str(), (small + "/twin.bmp").c_str()), 0);
-  EXPECT_THROW(bmp::write_file_safely(target, bytes_), bmp::StreamWriteError);
+  EXPECT_THROW(fileio::write_file_safely(target, bytes_), fileio::StreamWriteError);
   EXPECT_EQ(read_file(target), old_);
 }
 
@@ -511,8 +511,8 @@ TEST_F(SaveTest, ALinkIsFollowedToItsFile) {
   write_file(at("real.bmp"), old_);
   fs::create_symlink("real.bmp", at("link.bmp"));
   fs::create_symlink("later.bmp", at("dangling.bmp"));
-  bmp::write_file_safely(at("link.bmp"), bytes_);
-  bmp::write_file_safely(at("dangling.bmp"), bytes_);
+  fileio::write_file_safely(at("link.bmp"), bytes_);
+  fileio::write_file_safely(at("dangling.bmp"), bytes_);
   EXPECT_TRUE(fs::is_symlink(at("link.bmp")));
   EXPECT_TRUE(fs::is_symlink(at("dangling.bmp")));
   EXPECT_EQ(read_file(at("real.bmp")), bytes_);
@@ -524,13 +524,13 @@ TEST_F(SaveTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
   if (!fs::is_character_file("/dev/null") || !fs::is_character_file("/dev/full")) {
     GTEST_SKIP() << "no /dev/null or /dev/full";
   }
-  bmp::write_file_safely("/dev/null", bytes_);
+  fileio::write_file_safely("/dev/null", bytes_);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_THROW(bmp::write_file_safely("/dev/full", bytes_), bmp::StreamWriteError);
+  EXPECT_THROW(fileio::write_file_safely("/dev/full", bytes_), fileio::StreamWriteError);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   // A pipe with no reader fails at once rather than hanging.
   ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-  EXPECT_THROW(bmp::write_file_safely(at("pipe"), bytes_), bmp::CannotCreateFile);
+  EXPECT_THROW(fileio::write_file_safely(at("pipe"), bytes_), fileio::CannotCreateFile);
   EXPECT_TRUE(fs::is_fifo(at("pipe")));
 }
 

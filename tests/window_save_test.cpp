@@ -183,7 +183,7 @@ TEST_F(WindowSave, EveryFailureIsReportedAndChangesNothing) {
     errors.clear();
     enter_path(c.path);
     save();
-    form->set_file_io(bmp::system_file_io());
+    form->set_file_io(fileio::system_file_io());
 
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.toStdString(), c.message);

@@ -15,7 +15,7 @@
 
 #include "export/bmp_writer.h"
 #include "export/png_writer.h"
-#include "export/safe_file.h"
+#include "fileio/safe_save.h"
 #include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/test_stimulus.h"
@@ -114,7 +114,7 @@ class Progress {
 
 // Flushes each folder once, when the run ends, rather than once a file: the files are
 // whole on the disk before they take their names either way.
-class FolderSyncAtEnd : public bmp::FileIo {
+class FolderSyncAtEnd : public fileio::FileIo {
  public:
   ~FolderSyncAtEnd() override {
     for (const std::string& folder : folders_) FileIo::sync_folder(folder);
@@ -154,20 +154,20 @@ int run(const render::Plan& plan) {
       if (manifest) {
         // Listed in the same breath as it takes its name: a stop never parts the two.
         const std::string line = manifest->line(job, plan, bytes);
-        bmp::write_file_safely(job.path, bytes, io, [&] {
+        fileio::write_file_safely(job.path, bytes, io, [&] {
           current = plan.manifest;
           manifest->write_line(line);
         });
       } else {
-        bmp::write_file_safely(job.path, bytes, io);
+        fileio::write_file_safely(job.path, bytes, io);
       }
       progress.done(i + 1);
     }
     if (manifest) manifest->finish();
-  } catch (const bmp::CannotCreateFile& e) {
+  } catch (const fileio::CannotCreateFile& e) {
     progress.end();
     return fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
-  } catch (const bmp::StreamWriteError& e) {
+  } catch (const fileio::StreamWriteError& e) {
     progress.end();
     return fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
   } catch (const std::bad_alloc&) {
@@ -201,6 +201,6 @@ int main(int argc, char** argv) {
     std::cout << "baldwin-render " BALDWIN_VERSION "\n";
     return 0;
   }
-  bmp::remove_temporary_files_on_signals();
+  fileio::remove_temporary_files_on_signals();
   return run(plan);
 }

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "export/safe_file.h"
+#include "fileio/safe_save.h"
 
 namespace render {
 
@@ -48,7 +48,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 Manifest::Manifest(const std::string& path, std::string version)
     : version_(std::move(version)),
       fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666)) {
-  if (fd_ < 0) throw bmp::CannotCreateFile(path, errno);
+  if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
   try {
     write_line("file,stimulus,length,size,shape,width,height,bytes,sha256,version");
   } catch (...) {
@@ -63,7 +63,7 @@ void Manifest::write_line(const std::string& line) {
   const std::string text = line + "\n";
   // One write a line: a kill never leaves half of one.
   const ssize_t n = ::write(fd_, text.data(), text.size());
-  if (n != static_cast<ssize_t>(text.size())) throw bmp::StreamWriteError(n < 0 ? errno : ENOSPC);
+  if (n != static_cast<ssize_t>(text.size())) throw fileio::StreamWriteError(n < 0 ? errno : ENOSPC);
 }
 
 std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const {
@@ -74,7 +74,7 @@ std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std
 }
 
 void Manifest::finish() {
-  if (::fsync(fd_) != 0 && errno != EINVAL) throw bmp::StreamWriteError(errno);
+  if (::fsync(fd_) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
 }
 
 }  // namespace render

@@ -12,7 +12,7 @@ namespace render {
 class Manifest {
  public:
   // Makes the file (an old one is emptied) and writes the header line. Throws
-  // bmp::CannotCreateFile or bmp::StreamWriteError.
+  // fileio::CannotCreateFile or fileio::StreamWriteError.
   Manifest(const std::string& path, std::string version);
   ~Manifest();
   Manifest(const Manifest&) = delete;
@@ -21,9 +21,9 @@ class Manifest {
   // The line of a file, worked out before the file is put in place, so that writing
   // it afterwards is one call that cannot be cut in two.
   std::string line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const;
-  // Throws bmp::StreamWriteError.
+  // Throws fileio::StreamWriteError.
   void write_line(const std::string& line);
-  // Flushes the list to the disk. Throws bmp::StreamWriteError.
+  // Flushes the list to the disk. Throws fileio::StreamWriteError.
   void finish();
 
  private:

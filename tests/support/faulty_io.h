@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/bmp_writer.h"
+#include "fileio/file_io.h"
 
 namespace test_support {
 
 // Takes at most `take` bytes per call; fails with `error` once `fail_after` bytes are
 // through (ENOSPC: the disk is full).
-class FaultyIo : public bmp::FileIo {
+class FaultyIo : public fileio::FileIo {
  public:
   std::size_t fail_after = SIZE_MAX, take = SIZE_MAX, written = 0;
   int error = ENOSPC;

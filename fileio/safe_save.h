@@ -15,15 +15,15 @@
 // a new file, or its folder refuses new files (or a rename over it) although the file
 // itself is writable. Such a save is not atomic: a failure or kill half-way leaves the
 // file part new, part old.
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
 
-namespace bmp {
+#include "fileio/file_io.h"
+
+namespace fileio {
 
 // The file cannot be made at the path (empty path, missing folder, a folder, a
 // read-only file, no rights). what() is "ファイル <path> を作成できません", the path as
@@ -51,33 +51,6 @@ class StreamWriteError : public std::runtime_error {
   int error_;
 };
 
-// The calls through which a file's bytes reach the disk. Tests put faults in here.
-class FileIo {
- public:
-  virtual ~FileIo() = default;
-  // As write(2): bytes taken, or -1 with errno set.
-  virtual ssize_t write(int fd, const void* data, std::size_t size);
-  // As fsync(2).
-  virtual int sync(int fd);
-  // Whether an existing file may be replaced by us: writable for this process, and not
-  // marked read-only for everyone (a file with no write bit at all is left alone even
-  // by root, as a read-only file is elsewhere).
-  virtual bool may_replace(const std::string& path, unsigned mode);
-  // Hastens a new name in the folder ("" is the current one) to the disk. The file's
-  // bytes are there before it gets the name, so the path holds the old file or the whole
-  // new one whether or not this has run; a run of many saves may do it once at the end.
-  virtual void sync_folder(const std::string& folder);
-  // A new file with no name in the folder ("" is the current one), open for writing, or
-  // -1 with errno set; EOPNOTSUPP where the file system has no such files.
-  virtual int open_unnamed(const std::string& folder);
-};
-
-FileIo& system_file_io();
-
-// Writes every byte through io, going on after EINTR. Returns 0 or the failure's errno;
-// a write that takes nothing counts as a full disk (ENOSPC).
-int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes);
-
 // Puts bytes at path, exactly as typed: nothing trimmed, no folder made, the extension
 // never looked at. An existing regular file keeps its owner, group and permission bits;
 // a new one gets those of any newly made file (0666 less the umask). A symbolic link is
@@ -94,4 +67,4 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
 // progress has made, before the signal ends the process as it would have anyway.
 void remove_temporary_files_on_signals();
 
-}  // namespace bmp
+}  // namespace fileio
