@@ -237,7 +237,9 @@ void TForm1::Button1Click(QObject* Sender) {
 
 void TForm1::end_recorded_trial(record::EndedBy ended_by, bool report_in_box) {
   try {
-    recorder_->end_trial(ended_by, SpinEdit1->value());
+    // Not the box's value: that reads a text that is no whole number as 0, which would
+    // pass for a real setting.
+    recorder_->end_trial(ended_by, stimulus::read_integer_or_none(utf8(SpinEdit1->text())));
   } catch (const record::CannotWriteRecord& e) {
     // Unreported, the row is still kept and the caller prints it.
     if (report_in_box) platform::show_error(QString::fromUtf8(e.what()));

@@ -3,18 +3,26 @@
 #include <chrono>
 
 #include "app/main_window.h"
+#include "app/unsaved_trials_box.h"
 
 namespace baldwin {
 
-Recording::Recording(const Options& options)
-    : file_(*options.log_path),
+Recording::Recording(const Options& options, fileio::FileIo& io)
+    : choose_other_file(choose_file_for_unsaved_trials),
+      io_(io),
+      file_(*options.log_path, io),
       recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
                                        0, BALDWIN_VERSION}),
       seed_(options.seed) {}
 
-std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream& err) {
+std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream& err, fileio::FileIo& io) {
   try {
-    return std::unique_ptr<Recording>(new Recording(options));
+    std::unique_ptr<Recording> recording(new Recording(options, io));
+    if (!recording->file_.locked()) {
+      err << "baldwin: warning: " << recording->file_.path()
+          << " cannot be locked on this file system; let no other program record into it meanwhile\n";
+    }
+    return recording;
   } catch (const record::CannotUseFile& e) {
     err << "baldwin: " << e.what() << "\n";
     return nullptr;
@@ -27,13 +35,56 @@ void Recording::attach(TForm1& form) {
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
-  form.end_recording(!stopped_by_signal);
-  out << record::summary(recorder_.finished(), file_.path()) << std::flush;
-  if (file_.kept_rows() == 0) return 0;
-  err << "baldwin: " << file_.kept_rows() << " row(s) could not be written to " << file_.path()
+  // The box of a refused row speaks of the next trial's row: at the close there is none,
+  // so the rows left are the close box's.
+  form.end_recording(false);
+  record::RowsKept where;
+  where.path = file_.path();
+  if (!stopped_by_signal) save_unsaved_rows(where);
+  where.unwritten = file_.kept_rows();
+  out << record::summary(recorder_.finished(), where) << std::flush;
+  if (where.unwritten == 0) return 0;
+  err << "baldwin: " << where.unwritten << " row(s) could not be written to " << file_.path()
       << "; here they are:\n"
-      << record::header_line() << file_.kept_text() << std::flush;
+      << record::header_line(file_.version());
+  for (const record::TrialRow& row : file_.kept()) err << record::format_row(row, file_.version());
+  err << std::flush;
   return kExitRowsUnwritten;
+}
+
+void Recording::save_unsaved_rows(record::RowsKept& where) {
+  std::string problem = file_.problem().text;
+  while (file_.kept_rows() > 0) {
+    switch (ask_about_unsaved_trials(file_.kept_rows(), problem)) {
+      case UnsavedTrialsChoice::retry:
+        try {
+          file_.retry();
+        } catch (const record::CannotWriteRecord& e) {
+          problem = e.problem().text;
+        } catch (const record::CannotUseFile& e) {
+          problem = "ファイル " + file_.path() + " を使えません（" + e.what() + "）";
+        }
+        break;
+      case UnsavedTrialsChoice::save_elsewhere: {
+        const std::string other = choose_other_file(file_.path());
+        if (other.empty()) break;
+        try {
+          record::RecordFile elsewhere(other, io_);
+          elsewhere.append(file_.kept());
+          where.other_path = other;
+          where.saved_elsewhere += file_.kept_rows();
+          file_.forget_kept();
+        } catch (const record::CannotWriteRecord& e) {
+          problem = e.problem().text;
+        } catch (const record::CannotUseFile& e) {
+          problem = "ファイル " + other + " に保存できません（" + e.what() + "）";
+        }
+        break;
+      }
+      case UnsavedTrialsChoice::discard:
+        return;
+    }
+  }
 }
 
 }  // namespace baldwin

@@ -1,9 +1,12 @@
 #pragma once
 // The record of a run started with --log: the file, opened before the window, the
-// recorder the window feeds, and the summary printed when the window has closed.
+// recorder the window feeds, and, once the window has closed, the rows the disk did not
+// take and the summary.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/command_line.h"
 #include "record/record_file.h"
@@ -19,18 +22,27 @@ class Recording {
  public:
   // Opens options.log_path; when the file cannot be used, says why on err and returns
   // null (the caller exits with 2).
-  static std::unique_ptr<Recording> open(const Options& options, std::ostream& err);
+  static std::unique_ptr<Recording> open(const Options& options, std::ostream& err,
+                                         fileio::FileIo& io = fileio::system_file_io());
 
   // The seed and the recorder go to the window; before start_up.
   void attach(TForm1& form);
-  // After the window has closed: the last trial's row, the summary on out, and any row
-  // that never reached the disk on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are
-  // left unwritten. After a signal no error box is shown: nobody may be there to answer it.
+  // After the window has closed: the last trial's row; while rows are not on the disk,
+  // the box that offers a retry or another file; the summary on out, and any row still
+  // unwritten on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are lost.
+  // After a signal no box is shown: nobody may be there to answer it.
   int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
 
- private:
-  explicit Recording(const Options& options);
+  // The file the unsaved rows go to instead ("" for none): the file dialog, or a test's.
+  std::function<std::string(const std::string& record_path)> choose_other_file;
 
+  const record::RecordFile& file() const { return file_; }
+
+ private:
+  Recording(const Options& options, fileio::FileIo& io);
+  void save_unsaved_rows(record::RowsKept& where);
+
+  fileio::FileIo& io_;
   record::RecordFile file_;
   record::TrialRecorder recorder_;
   std::optional<std::uint32_t> seed_;

@@ -1,12 +1,14 @@
 #include "record/record_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "record/trial_row.h"
+#include "record/csv.h"
 
 namespace record {
 
@@ -14,87 +16,249 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// A failure of ours with errno attached.
-struct SystemError {
-  int error;
+// What a spreadsheet puts before the first line of a CSV file it saves as UTF-8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Holds the file's exclusive lock for its lifetime. A file system without locks (an NFS
+// mount without a lock manager) turns `locking` off: one program at a time there.
+class Lock {
+ public:
+  Lock(int fd, bool& locking) : fd_(fd) {
+    if (!locking) return;
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+    if (!held_) locking = false;
+  }
+  ~Lock() {
+    if (held_) ::flock(fd_, LOCK_UN);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
 };
+
+// Whether the path still names the file open on fd: not after it was deleted, moved
+// away or replaced by another file. A path that cannot be looked at for another reason
+// (a passing network fault) is given the benefit of the doubt.
+bool path_names(const std::string& path, int fd) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0) return true;
+  if (held.st_nlink == 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+off_t size_of(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+bool ends_with_line_end(int fd, off_t size) {
+  char last = '\0';
+  return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+}
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// How a header differs from that of the version it comes closest to.
+std::string header_difference(const std::vector<std::string>& got) {
+  std::vector<std::string_view> names;
+  std::size_t same = 0;
+  for (int version = kRecordVersion; version >= 1; --version) {
+    const std::vector<std::string_view> candidate = column_names(version);
+    std::size_t n = 0;
+    while (n < got.size() && n < candidate.size() && got[n] == candidate[n]) ++n;
+    if (names.empty() || n > same) {
+      names = candidate;
+      same = n;
+    }
+  }
+  const std::string column = "column " + std::to_string(same + 1);
+  if (same < got.size() && same < names.size()) {
+    return column + " is " + quoted(got[same]) + " where a baldwin record has " + quoted(names[same]);
+  }
+  if (same < names.size()) {
+    return "the header ends after column " + std::to_string(same) + " " + quoted(got.back()) +
+           " where a baldwin record goes on with " + quoted(names[same]);
+  }
+  return column + " " + quoted(got[same]) + " is not a column of a baldwin record";
+}
 
 }  // namespace
 
-CannotWriteRecord::CannotWriteRecord(const std::string& path, int error)
-    : std::runtime_error("ファイル " + path + " に試行の記録を書き込めません（" + reason(error) +
-                         "）。記録は保持され、次の試行の記録と一緒に書き込まれます"),
-      error_(error) {}
+CannotWriteRecord::CannotWriteRecord(WriteProblem problem)
+    : std::runtime_error(problem.text + (problem.kind == WriteProblem::not_written
+                                             ? "。記録は保持され、次の試行の記録と一緒に書き込まれます"
+                                             : "。このファイルにはもう書き込みません。以後の試行の記録は保持され、"
+                                               "ウィンドウを閉じるときに別のファイルに保存できます")),
+      problem_(std::move(problem)) {}
 
 RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(path)), io_(io) {
   if (path_.empty()) throw CannotUseFile("the record file's name is empty");
-  bool created = true;
-  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0 && errno == EEXIST) {
-    created = false;
-    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  }
-  if (fd_ < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
-
-  const auto refuse = [this](const std::string& why) {
-    ::close(fd_);
-    fd_ = -1;
-    throw CannotUseFile(path_ + ": " + why);
-  };
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) refuse(reason(errno));
-  if (!S_ISREG(st.st_mode)) refuse("not a regular file");
-
-  const std::string_view header = header_line();
-  if (st.st_size > 0) {
-    std::string start(header.size(), '\0');
-    const ssize_t got = ::pread(fd_, start.data(), start.size(), 0);
-    if (got != static_cast<ssize_t>(header.size()) || start != header) {
-      refuse("the file exists and does not start with the header of a baldwin record; "
-             "give a new file or one written by baldwin");
-    }
-    char last = '\0';
-    if (::pread(fd_, &last, 1, st.st_size - 1) != 1 || last != '\n') {
-      refuse("the file's last line is incomplete; mend or move the file first");
-    }
-    committed_ = st.st_size;
-    return;
-  }
-  try {
-    write_all(std::string(header));
-  } catch (const SystemError& e) {
-    if (::ftruncate(fd_, 0) != 0) { /* the header's bytes stay; the next run refuses them */ }
-    ::close(fd_);
-    fd_ = -1;
-    if (created) ::unlink(path_.c_str());
-    throw CannotUseFile("cannot write the header to " + path_ + ": " + reason(e.error));
-  }
-  committed_ = static_cast<off_t>(header.size());
+  open_file();
 }
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordFile::write_all(const std::string& bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (const int error = fileio::write_all(io_, fd_, {data, bytes.size()})) throw SystemError{error};
-  if (io_.sync(fd_) != 0) throw SystemError{errno};
+void RecordFile::open_file() {
+  // Another program that made the file and could not write its header removes it again:
+  // then the name is looked up once more.
+  for (int attempt = 0;; ++attempt) {
+    bool created = true;
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      created = false;
+      fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
+    const auto refuse = [fd](const std::string& why) {
+      ::close(fd);
+      throw CannotUseFile(why);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) refuse(path_ + ": " + reason(errno));
+    if (!S_ISREG(st.st_mode)) refuse(path_ + ": not a regular file");
+    // As a save leaves a read-only file alone, even for root.
+    if (!io_.may_replace(path_, st.st_mode)) {
+      refuse("cannot open " + path_ + " for appending: " + reason(EACCES));
+    }
+
+    Lock lock(fd, locking_);
+    if (!path_names(path_, fd) && attempt < 10) {
+      ::close(fd);
+      continue;
+    }
+    const off_t size = size_of(fd);
+    Format format{kRecordVersion, "\n"};
+    if (size > 0) {
+      try {
+        format = read_header(fd, size);
+      } catch (const CannotUseFile&) {
+        ::close(fd);
+        throw;
+      }
+      if (!ends_with_line_end(fd, size)) {
+        refuse(path_ + ": the file's last line is incomplete; mend or move the file first");
+      }
+    } else {
+      // Empty under the lock: the header is ours to write.
+      const std::string header = header_line();
+      const auto* data = reinterpret_cast<const std::uint8_t*>(header.data());
+      int error = fileio::write_all(io_, fd, {data, header.size()});
+      if (error == 0 && io_.sync(fd) != 0) error = errno;
+      if (error != 0) {
+        if (::ftruncate(fd, 0) != 0) { /* the header's bytes stay; the next run refuses them */ }
+        if (created) ::unlink(path_.c_str());
+        refuse("cannot write the header to " + path_ + ": " + reason(error));
+      }
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    version_ = format.version;
+    line_end_ = format.line_end;
+    return;
+  }
 }
 
-void RecordFile::append(const std::string& row) {
-  kept_ += row;
-  ++kept_rows_;
-  try {
-    write_all(kept_);
-  } catch (const SystemError& e) {
-    // Whatever part reached the file goes again with the next row: cut it off.
-    if (::ftruncate(fd_, committed_) != 0) { /* the next append starts past it */ }
-    throw CannotWriteRecord(path_, e.error);
+RecordFile::Format RecordFile::read_header(int fd, off_t size) const {
+  std::string start(static_cast<std::size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
+  const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
+  start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t end = start.find('\n');
+  if (end == std::string::npos) {
+    throw CannotUseFile(path_ + ": the file exists and its first line, the header of a baldwin record, "
+                                "has no line end; give a new file or one written by baldwin");
   }
-  committed_ += static_cast<off_t>(kept_.size());
+  std::string_view line = std::string_view(start).substr(0, end);
+  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  const bool crlf = line.ends_with('\r');
+  if (crlf) line.remove_suffix(1);
+  const std::vector<std::string> fields = csv::split_line(line);
+  for (int version = kRecordVersion; version >= 1; --version) {
+    const std::vector<std::string_view> names = column_names(version);
+    if (std::equal(fields.begin(), fields.end(), names.begin(), names.end())) {
+      return {version, crlf ? "\r\n" : "\n"};
+    }
+  }
+  throw CannotUseFile(path_ + ": the file exists and its header is not that of a baldwin record (" +
+                      header_difference(fields) + "); give a new file or one written by baldwin");
+}
+
+void RecordFile::fail(WriteProblem::Kind kind, int error, const std::string& more) {
+  problem_.kind = kind;
+  problem_.error = error;
+  if (kind == WriteProblem::file_gone) {
+    problem_.text = "ファイル " + path_ + " は記録中に移動、削除または置き換えられました";
+  } else {
+    problem_.text = "ファイル " + path_ + " に試行の記録を書き込めません（" + reason(error) + "）" + more;
+  }
+  stopped_ = kind != WriteProblem::not_written;
+  throw CannotWriteRecord(problem_);
+}
+
+void RecordFile::append(const TrialRow& row) {
+  kept_.push_back(row);
+  write_kept();
+}
+
+void RecordFile::append(const std::vector<TrialRow>& rows) {
+  kept_.insert(kept_.end(), rows.begin(), rows.end());
+  write_kept();
+}
+
+void RecordFile::write_kept() {
+  // Stopped: the user has been told; the rows wait for the caller.
+  if (stopped_ || kept_.empty()) return;
+  Lock lock(fd_, locking_);
+  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
+  // Measured under the lock: the rows of other programs end here.
+  const off_t end = size_of(fd_);
+  std::string bytes;
+  // Emptied meanwhile, it needs its header again; a line that another program left
+  // unfinished is closed, so that our rows stay whole.
+  if (end == 0) bytes = header_line(version_, line_end_);
+  if (!ends_with_line_end(fd_, end)) bytes = line_end_;
+  for (const TrialRow& row : kept_) bytes += format_row(row, version_, line_end_);
+
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int error = fileio::write_all(io_, fd_, {data, bytes.size()});
+  if (error == 0 && io_.sync(fd_) != 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) {
+    // Whatever part reached the file goes again with the next row: cut it off, and only
+    // it. A part that stays would leave the file with half a row.
+    const off_t now = size_of(fd_);
+    if (now != end && ::ftruncate(fd_, end) != 0) {
+      half_from_ = end;
+      half_to_ = now;
+      fail(WriteProblem::half_row_stays, error, "。書きかけの行を切り取れません（" + reason(errno) + "）");
+    }
+    fail(WriteProblem::not_written, error);
+  }
+  // Gone while we wrote: the rows went to a file nobody will find under this name.
+  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
   kept_.clear();
-  kept_rows_ = 0;
+  problem_ = {};
+}
+
+void RecordFile::retry() {
+  if (kept_.empty()) return;
+  if (stopped_ && problem_.kind == WriteProblem::half_row_stays) {
+    Lock lock(fd_, locking_);
+    // Only while the file still ends with our half row: anything after it is not ours.
+    if (size_of(fd_) != half_to_ || ::ftruncate(fd_, half_from_) != 0) throw CannotWriteRecord(problem_);
+    stopped_ = false;
+  } else if (stopped_) {
+    open_file();  // throws CannotUseFile, and then holds on to the file it had
+    stopped_ = false;
+  }
+  write_kept();
 }
 
 }  // namespace record

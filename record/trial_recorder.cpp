@@ -32,7 +32,7 @@ void TrialRecorder::typed() {
   if (running_) running_->edited_by_typing = true;
 }
 
-void TrialRecorder::end_trial(EndedBy ended_by, std::int32_t final_length) {
+void TrialRecorder::end_trial(EndedBy ended_by, std::optional<std::int32_t> final_length) {
   if (!running_) return;
   TrialRow row = std::move(*running_);
   running_.reset();
@@ -48,7 +48,7 @@ void TrialRecorder::end_trial(EndedBy ended_by, std::int32_t final_length) {
   row.dpi = run_.dpi;
   row.program_version = run_.program_version;
   finished_.push_back(row);
-  file_.append(format_row(row));
+  file_.append(row);
 }
 
 namespace {
@@ -61,7 +61,8 @@ struct Stats {
     sum += x;
     sum_sq += x * x;
   }
-  double mean() const { return sum / n; }
+  // None without a value.
+  std::optional<double> mean() const { return n > 0 ? std::optional(sum / n) : std::nullopt; }
   // Sample standard deviation; none for a single trial.
   std::optional<double> sd() const {
     if (n < 2) return std::nullopt;
@@ -76,30 +77,47 @@ std::string cell(std::optional<double> value) {
   return buffer;
 }
 
+std::string trials(std::size_t n) { return std::to_string(n) + (n == 1 ? " trial" : " trials"); }
+
 }  // namespace
 
-std::string summary(const std::vector<TrialRow>& rows, const std::string& path) {
-  using Condition = std::tuple<std::string, std::int32_t, std::int32_t>;
-  std::map<Condition, std::pair<Stats, Stats>> by_condition;
+std::string summary(const std::vector<TrialRow>& rows, const RowsKept& where) {
+  struct Condition {
+    int trials = 0;
+    Stats px, pct;
+  };
+  std::map<std::tuple<std::string, std::int32_t, std::int32_t>, Condition> by_condition;
   for (const TrialRow& row : rows) {
-    auto& [px, pct] = by_condition[{std::string(shape_name(row.shape)), row.test_length, row.figure_size}];
-    px.add(static_cast<double>(constant_error_px(row)));
-    if (const std::optional<double> p = constant_error_pct(row)) pct.add(*p);
+    Condition& c = by_condition[{std::string(shape_name(row.shape)), row.test_length, row.figure_size}];
+    ++c.trials;
+    if (const std::optional<std::int64_t> px = constant_error_px(row)) c.px.add(static_cast<double>(*px));
+    if (const std::optional<double> p = constant_error_pct(row)) c.pct.add(*p);
   }
-  std::string out = "baldwin: " + std::to_string(rows.size()) +
-                    (rows.size() == 1 ? " trial" : " trials") + " recorded in " + path + "\n";
+  const std::size_t written = rows.size() - where.unwritten - where.saved_elsewhere;
+  std::string out = "baldwin: ";
+  if (where.unwritten == 0 && where.saved_elsewhere == 0) {
+    out += trials(rows.size()) + " recorded in " + where.path + "\n";
+  } else {
+    out += trials(rows.size()) + ": " + std::to_string(written) + " written to " + where.path;
+    if (where.saved_elsewhere > 0) {
+      out += ", " + std::to_string(where.saved_elsewhere) + " saved to " + where.other_path;
+    }
+    if (where.unwritten > 0) out += ", " + std::to_string(where.unwritten) + " not written";
+    out += "\n";
+  }
   if (rows.empty()) return out;
   char line[160];
   std::snprintf(line, sizeof line, "%-7s %11s %11s %6s %9s %9s %9s %9s\n", "shape", "test_length",
                 "figure_size", "trials", "mean_px", "sd_px", "mean_pct", "sd_pct");
   out += line;
-  for (const auto& [condition, stats] : by_condition) {
+  for (const auto& [condition, c] : by_condition) {
     const auto& [shape, test_length, figure_size] = condition;
-    const Stats& px = stats.first;
-    const Stats& pct = stats.second;
+    const Stats& px = c.px;
+    const Stats& pct = c.pct;
     std::snprintf(line, sizeof line, "%-7s %11d %11d %6d %9s %9s %9s %9s\n", shape.c_str(),
-                  test_length, figure_size, px.n, cell(px.mean()).c_str(), cell(px.sd()).c_str(),
-                  cell(pct.n > 0 ? std::optional(pct.mean()) : std::nullopt).c_str(),
+                  test_length, figure_size, c.trials,
+                  cell(px.mean()).c_str(), cell(px.sd()).c_str(),
+                  cell(pct.mean()).c_str(),
                   cell(pct.sd()).c_str());
     out += line;
   }

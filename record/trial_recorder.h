@@ -54,9 +54,10 @@ class TrialRecorder {
   // The figure size the comparison drawing read; none when its box was not a number.
   void comparison_size(std::optional<std::int32_t> size) { comparison_size_ = size; }
 
-  // Ends the running trial, if there is one: its row goes to the file. Throws
+  // Ends the running trial, if there is one: its row goes to the file. The final length
+  // is none when the adjustment box did not hold a whole number. Throws
   // CannotWriteRecord; the row is then kept by the file and still counts as measured.
-  void end_trial(EndedBy ended_by, std::int32_t final_length);
+  void end_trial(EndedBy ended_by, std::optional<std::int32_t> final_length);
 
   // Every trial ended in this run, in order.
   const std::vector<TrialRow>& finished() const { return finished_; }
@@ -70,8 +71,18 @@ class TrialRecorder {
   std::vector<TrialRow> finished_;
 };
 
-// The exit summary: trials recorded and, per condition (shape, test length, figure
-// size), their number and the mean and standard deviation of the constant error.
-std::string summary(const std::vector<TrialRow>& rows, const std::string& path);
+// Where the rows of a run ended up, for the exit summary: in the record file, in the
+// file they were saved to instead, or nowhere.
+struct RowsKept {
+  std::string path;
+  std::size_t unwritten = 0;
+  std::string other_path;  // empty when none were saved elsewhere
+  std::size_t saved_elsewhere = 0;
+};
+
+// The exit summary: how many trials were recorded and where, and, per condition (shape,
+// test length, figure size), their number and the mean and standard deviation of the
+// constant error.
+std::string summary(const std::vector<TrialRow>& rows, const RowsKept& where);
 
 }  // namespace record

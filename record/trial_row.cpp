@@ -1,20 +1,22 @@
 #include "record/trial_row.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+
+#include "record/csv.h"
 
 namespace record {
 
 namespace {
 
-constexpr std::string_view kHeader =
-    "observer,session,trial,started_at,ended_at,duration_ms,shape,test_length,figure_size,"
-    "figure_size_at_end,start_length,start_box,final_length,constant_error_px,"
-    "constant_error_pct,up_steps,down_steps,edited_by_typing,ended_by,seed,image_width,"
-    "image_height,dpi,program_version\n";
-
 std::string number(std::int64_t n) { return std::to_string(n); }
+
+template <typename T>
+std::string number_or_empty(const std::optional<T>& n) {
+  return n ? number(*n) : std::string();
+}
 
 std::string fixed(double value, int decimals) {
   char buffer[64];
@@ -22,22 +24,92 @@ std::string fixed(double value, int decimals) {
   return buffer;
 }
 
+// Every column of the record, in order: its name, the version that brought it, and how a
+// row's value is written (as a CSV field; none: the version the row is written in). A new
+// column is one line here, with the next version; kRecordVersion goes up with it.
+struct Column {
+  std::string_view name;
+  int since;
+  std::string (*value)(const TrialRow&);
+};
+
+constexpr Column kColumns[] = {
+    {"observer", 1, [](const TrialRow& r) { return csv::field(r.observer); }},
+    {"session", 1, [](const TrialRow& r) { return iso8601_utc(r.session); }},
+    {"trial", 1, [](const TrialRow& r) { return number(r.trial); }},
+    {"started_at", 1, [](const TrialRow& r) { return iso8601_utc(r.started_at); }},
+    {"ended_at", 1, [](const TrialRow& r) { return iso8601_utc(r.ended_at); }},
+    {"duration_ms", 1,
+     [](const TrialRow& r) {
+       using namespace std::chrono;
+       return number(duration_cast<milliseconds>(r.ended_at - r.started_at).count());
+     }},
+    {"shape", 1, [](const TrialRow& r) { return std::string(shape_name(r.shape)); }},
+    {"test_length", 1, [](const TrialRow& r) { return number(r.test_length); }},
+    {"figure_size", 1, [](const TrialRow& r) { return number(r.figure_size); }},
+    {"figure_size_at_end", 1, [](const TrialRow& r) { return number_or_empty(r.figure_size_at_end); }},
+    {"start_length", 1, [](const TrialRow& r) { return number(r.start_length); }},
+    {"start_box", 1, [](const TrialRow& r) { return csv::field(r.start_box); }},
+    {"final_length", 1, [](const TrialRow& r) { return number_or_empty(r.final_length); }},
+    {"constant_error_px", 1, [](const TrialRow& r) { return number_or_empty(constant_error_px(r)); }},
+    {"constant_error_pct", 1,
+     [](const TrialRow& r) {
+       const std::optional<double> pct = constant_error_pct(r);
+       return pct ? fixed(*pct, 3) : std::string();
+     }},
+    {"up_steps", 1, [](const TrialRow& r) { return number(r.up_steps); }},
+    {"down_steps", 1, [](const TrialRow& r) { return number(r.down_steps); }},
+    {"edited_by_typing", 1, [](const TrialRow& r) { return std::string(r.edited_by_typing ? "true" : "false"); }},
+    {"ended_by", 1, [](const TrialRow& r) { return std::string(ended_by_name(r.ended_by)); }},
+    {"seed", 1, [](const TrialRow& r) { return number(r.seed); }},
+    {"image_width", 1, [](const TrialRow& r) { return number(r.image_width); }},
+    {"image_height", 1, [](const TrialRow& r) { return number(r.image_height); }},
+    {"dpi", 1, [](const TrialRow& r) { return number(r.dpi); }},
+    {"program_version", 1, [](const TrialRow& r) { return csv::field(r.program_version); }},
+    // In every row, so that rows of files of different versions stay told apart once
+    // they are put together.
+    {"record_version", 2, nullptr},
+};
+
+constexpr int newest_version() {
+  int newest = 0;
+  for (const Column& column : kColumns) newest = std::max(newest, column.since);
+  return newest;
+}
+static_assert(newest_version() == kRecordVersion, "a new column comes with a new version");
+
+// The columns of a version, each as `text` gives it, separated by commas.
+template <typename Text>
+std::string line_of(int version, std::string_view line_end, Text text) {
+  std::string line;
+  bool first = true;
+  for (const Column& column : kColumns) {
+    if (column.since > version) continue;
+    if (!first) line += ',';
+    first = false;
+    line += text(column);
+  }
+  line += line_end;
+  return line;
+}
+
 }  // namespace
 
-std::string_view header_line() { return kHeader; }
-
-std::string csv_field(std::string_view text) {
-  const bool plain =
-      text.find_first_of(",\"\r\n") == std::string_view::npos &&
-      (text.empty() || (text.front() != ' ' && text.back() != ' '));
-  if (plain) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+std::vector<std::string_view> column_names(int version) {
+  std::vector<std::string_view> names;
+  for (const Column& column : kColumns) {
+    if (column.since <= version) names.push_back(column.name);
   }
-  quoted += '"';
-  return quoted;
+  return names;
+}
+
+std::string header_line(int version, std::string_view line_end) {
+  return line_of(version, line_end, [](const Column& c) { return std::string(c.name); });
+}
+
+std::string format_row(const TrialRow& row, int version, std::string_view line_end) {
+  return line_of(version, line_end,
+                 [&row, version](const Column& c) { return c.value ? c.value(row) : number(version); });
 }
 
 std::string iso8601_utc(TimePoint t) {
@@ -70,51 +142,15 @@ std::string_view ended_by_name(EndedBy ended_by) {
   return "";
 }
 
-std::int64_t constant_error_px(const TrialRow& row) {
-  return std::int64_t{row.final_length} - row.test_length;
+std::optional<std::int64_t> constant_error_px(const TrialRow& row) {
+  if (!row.final_length) return std::nullopt;
+  return std::int64_t{*row.final_length} - row.test_length;
 }
 
 std::optional<double> constant_error_pct(const TrialRow& row) {
-  if (row.test_length == 0) return std::nullopt;
-  return 100.0 * static_cast<double>(constant_error_px(row)) / row.test_length;
-}
-
-std::string format_row(const TrialRow& row) {
-  using namespace std::chrono;
-  const std::optional<double> pct = constant_error_pct(row);
-  const std::string fields[] = {
-      csv_field(row.observer),
-      iso8601_utc(row.session),
-      number(row.trial),
-      iso8601_utc(row.started_at),
-      iso8601_utc(row.ended_at),
-      number(duration_cast<milliseconds>(row.ended_at - row.started_at).count()),
-      std::string(shape_name(row.shape)),
-      number(row.test_length),
-      number(row.figure_size),
-      row.figure_size_at_end ? number(*row.figure_size_at_end) : std::string(),
-      number(row.start_length),
-      csv_field(row.start_box),
-      number(row.final_length),
-      number(constant_error_px(row)),
-      pct ? fixed(*pct, 3) : std::string(),
-      number(row.up_steps),
-      number(row.down_steps),
-      row.edited_by_typing ? "true" : "false",
-      std::string(ended_by_name(row.ended_by)),
-      number(row.seed),
-      number(row.image_width),
-      number(row.image_height),
-      number(row.dpi),
-      csv_field(row.program_version),
-  };
-  std::string line;
-  for (const std::string& field : fields) {
-    if (&field != &fields[0]) line += ',';
-    line += field;
-  }
-  line += '\n';
-  return line;
+  const std::optional<std::int64_t> px = constant_error_px(row);
+  if (!px || row.test_length == 0) return std::nullopt;
+  return 100.0 * static_cast<double>(*px) / row.test_length;
 }
 
 }  // namespace record

@@ -1,12 +1,15 @@
 #pragma once
-// One finished trial as a line of the record file: RFC 4180 CSV, UTF-8, "\n" line ends,
-// one header line naming the columns. Plain C++, so the format is checked without a
-// window.
+// One finished trial as a line of the record file: RFC 4180 CSV, UTF-8, one header line
+// naming the columns. The columns are declared once, in trial_row.cpp, each with the
+// version of the record that brought it; a file keeps the version its header names, so
+// that new columns never put a row under a header that does not describe it. Plain C++,
+// so the format is checked without a window.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace record {
 
@@ -26,7 +29,7 @@ struct TrialRow {
   std::optional<std::int32_t> figure_size_at_end;   // as last read by the comparison; none if unreadable
   std::int32_t start_length = 0;
   std::string start_box;  // the box the start length came from
-  std::int32_t final_length = 0;
+  std::optional<std::int32_t> final_length;  // none when the box did not hold a whole number
   int up_steps = 0;
   int down_steps = 0;
   bool edited_by_typing = false;
@@ -38,15 +41,19 @@ struct TrialRow {
   std::string program_version;
 };
 
-// The header line, "\n" included. An existing record file must start with exactly this.
-std::string_view header_line();
+// The version of the columns this program writes into a new file; 1 is the record
+// before the columns were versioned (no record_version column).
+inline constexpr int kRecordVersion = 2;
 
-// The row as one CSV record, "\n" included.
-std::string format_row(const TrialRow& row);
+// The column names of a version, in order.
+std::vector<std::string_view> column_names(int version = kRecordVersion);
 
-// A field as RFC 4180 wants it: quoted, with its quotes doubled, when it holds a comma,
-// a quote, a line break or a blank at either end; otherwise as it stands.
-std::string csv_field(std::string_view text);
+// The header line of a version, line end included.
+std::string header_line(int version = kRecordVersion, std::string_view line_end = "\n");
+
+// The row as one CSV record in the columns of a version, line end included.
+std::string format_row(const TrialRow& row, int version = kRecordVersion,
+                       std::string_view line_end = "\n");
 
 // 2026-12-15T07:30:00.123Z
 std::string iso8601_utc(TimePoint t);
@@ -54,8 +61,8 @@ std::string iso8601_utc(TimePoint t);
 std::string_view shape_name(std::int32_t shape);  // square, circle, none
 std::string_view ended_by_name(EndedBy ended_by);
 
-// final - test, without the 32-bit wrap-around.
-std::int64_t constant_error_px(const TrialRow& row);
+// final - test, without the 32-bit wrap-around; none without a final length.
+std::optional<std::int64_t> constant_error_px(const TrialRow& row);
 // The same as per cent of the test length; none for a test length of 0.
 std::optional<double> constant_error_pct(const TrialRow& row);
 

@@ -7,21 +7,11 @@
 #include <unistd.h>
 
 #include "fileio/safe_save.h"
+#include "record/csv.h"
 
 namespace render {
 
 namespace {
-
-// A field as CSV readers take it: quoted when it holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
 
 std::string base_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -67,10 +57,10 @@ void Manifest::write_line(const std::string& line) {
 }
 
 std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const {
-  return (csv_field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
-             std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv_field(shape_name(job.shape)) +
+  return (csv::field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
+             std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv::field(shape_name(job.shape)) +
              ',' + std::to_string(plan.width) + ',' + std::to_string(plan.height) + ',' +
-             std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv_field(version_));
+             std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv::field(version_));
 }
 
 void Manifest::finish() {

@@ -1,0 +1,19 @@
+#pragma once
+// The box shown when the window closes while rows of the record are not on the disk:
+// how many trials are not saved and why, with a retry (once room was made), a save into
+// another file, or an end without them.
+#include <cstddef>
+#include <string>
+
+namespace baldwin {
+
+enum class UnsavedTrialsChoice { retry, save_elsewhere, discard };
+
+// Asks, in an application-modal box; closing the box counts as a retry.
+UnsavedTrialsChoice ask_about_unsaved_trials(std::size_t trials, const std::string& problem);
+
+// The file dialog for the file to save them in (a new file, or a record to append to);
+// empty when it was cancelled.
+std::string choose_file_for_unsaved_trials(const std::string& record_path);
+
+}  // namespace baldwin
