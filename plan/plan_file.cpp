@@ -67,6 +67,8 @@ bool blank(const CsvRecord& record) {
   return true;
 }
 
+}  // namespace
+
 std::string sha256_hex(std::string_view bytes) {
   sha256_ctx context;
   sha256_init(&context);
@@ -81,8 +83,6 @@ std::string sha256_hex(std::string_view bytes) {
   }
   return hex;
 }
-
-}  // namespace
 
 std::optional<stimulus::Shape> shape_from_name(std::string_view name) {
   if (name == "square" || name == "正方形") return stimulus::kSquare;

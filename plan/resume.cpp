@@ -22,10 +22,16 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
 
   std::vector<RunSettings> runs;  // in the order the record first shows them
   bool other_contents = false;
+  std::vector<std::string> other_plans;
   for (const RecordedTrial& row : rows) {
     if (row.observer != request.observer) continue;
     if (row.plan_sha256 != plan.sha256) {
-      other_contents = other_contents || (!row.plan_sha256.empty() && row.plan_file == plan.file_name);
+      if (row.plan_sha256.empty()) continue;
+      if (row.plan_file == plan.file_name) {
+        other_contents = true;
+      } else if (std::find(other_plans.begin(), other_plans.end(), row.plan_file) == other_plans.end()) {
+        other_plans.push_back(row.plan_file);
+      }
       continue;
     }
     if (std::find(runs.begin(), runs.end(), row.run) == runs.end()) runs.push_back(row.run);
@@ -36,7 +42,9 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
                    "was then, or start a new record");
   }
   if (runs.empty()) {
-    return refused("the record holds no rows of " + of_plan + " for " + whose +
+    std::string others;
+    for (const std::string& name : other_plans) others += (others.empty() ? ", only of plan " : " and ") + name;
+    return refused("the record holds no rows of " + of_plan + " for " + whose + others +
                    ": start without --resume");
   }
 

@@ -2,7 +2,6 @@
 // it can be wrong, the order of the trials drawn from a seed, and where a broken-off run
 // goes on.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -132,19 +131,6 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
   }
 }
 
-std::string sha256_of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
-
 class PlanLoad : public ::testing::Test, protected test_support::TempFolder {};
 
 TEST_F(PlanLoad, NamesThePlanByItsFileNameAndTheHashOfItsBytes) {
@@ -152,7 +138,7 @@ TEST_F(PlanLoad, NamesThePlanByItsFileNameAndTheHashOfItsBytes) {
   test_support::write_text(at("design.csv"), bytes);
   const plan::Plan loaded = plan::load_plan(at("design.csv"));
   EXPECT_EQ(loaded.file_name, "design.csv");
-  EXPECT_EQ(loaded.sha256, sha256_of(bytes));
+  EXPECT_EQ(loaded.sha256, plan::sha256_hex(bytes));  // of the bytes, byte-order mark and all
   EXPECT_EQ(loaded.conditions, (std::vector<Condition>{{1, 2, kCircle, 80, 60, {}, {}}}));
 }
 
@@ -171,6 +157,13 @@ TEST_F(PlanLoad, RefusesWhatCannotBeAPlan) {
       EXPECT_EQ(e.what(), message);
     }
   }
+}
+
+// The test vectors of FIPS 180-2.
+TEST(PlanIdentity, IsTheSha256OfTheBytes) {
+  EXPECT_EQ(plan::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(plan::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(WholeNumber, ReadsTheRepetitionsOption) {
@@ -315,6 +308,11 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {0, 2, 3}, "", 9},
       {"no rows of this observer", {no_plan, row("P02", "ab12", run7, 1)}, {"P01", {}, {}, {}}, {},
        "the record holds no rows of " + of + ": start without --resume"},
+      {"rows of other plans only",
+       {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1}, plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
+        plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 2}},
+       {"P01", {}, {}, {}}, {},
+       "the record holds no rows of " + of + ", only of plan other.csv and third.csv: start without --resume"},
       {"the plan file changed since", {row("P01", "cd34", run7, 1)}, {"P01", {}, {}, {}}, {},
        "the record's rows of " + of +
            " were made from other contents of that file: resume with the file as it was then, or start a new record"},
