@@ -1,13 +1,13 @@
 #include "plan/plan_file.h"
 
+#include <fcntl.h>
 #include <nettle/sha2.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "plan/spreadsheet_csv.h"
 
@@ -15,29 +15,64 @@ namespace plan {
 
 namespace {
 
-enum class Column { shape, figure_size, test_length, start_length, repetitions };
-
+// The plan's columns. Each sets its member of the condition from the cell's value (the
+// shape's value being its index).
 struct ColumnInfo {
-  Column column;
   std::string_view name;
   bool required;
+  ValueRange range;  // for the whole numbers
+  void (*set)(Condition&, std::int32_t);
 };
 
 constexpr std::array<ColumnInfo, 5> kColumns = {{
-    {Column::shape, "shape", true},
-    {Column::figure_size, "figure_size", true},
-    {Column::test_length, "test_length", true},
-    {Column::start_length, "start_length", false},
-    {Column::repetitions, "repetitions", false},
+    {"shape", true, {}, [](Condition& c, std::int32_t v) { c.shape = static_cast<stimulus::Shape>(v); }},
+    {"figure_size", true, kFigureSizeRange, [](Condition& c, std::int32_t v) { c.figure_size = v; }},
+    {"test_length", true, kTestLengthRange, [](Condition& c, std::int32_t v) { c.test_length = v; }},
+    {"start_length", false, kStartLengthRange, [](Condition& c, std::int32_t v) { c.start_length = v; }},
+    {"repetitions", false, kRepetitionsRange, [](Condition& c, std::int32_t v) { c.repetitions = v; }},
 }};
+constexpr const ColumnInfo* kShapeColumn = &kColumns[0];
 
-constexpr std::string_view kColumnList = "shape, figure_size, test_length, start_length, repetitions";
-constexpr std::string_view kShapeList = "square, circle, 正方形 and 円";
+// The names a plan gives the shapes: the record's, and the shape choice's own texts.
+struct ShapeName {
+  std::string_view name;
+  stimulus::Shape shape;
+};
+constexpr std::array<ShapeName, 4> kShapeNames = {{{"square", stimulus::kSquare},
+                                                   {"circle", stimulus::kCircle},
+                                                   {"正方形", stimulus::kSquare},
+                                                   {"円", stimulus::kCircle}}};
 
+// "a, b and c".
+std::string and_list(const std::vector<std::string_view>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+std::string column_names(bool required_only) {
+  std::vector<std::string_view> names;
+  for (const ColumnInfo& c : kColumns) {
+    if (c.required || !required_only) names.push_back(c.name);
+  }
+  return and_list(names);
+}
+
+std::string shape_names() {
+  std::vector<std::string_view> names;
+  for (const ShapeName& s : kShapeNames) names.push_back(s.name);
+  return and_list(names);
+}
+
+// Blanks around a value mean nothing, nor does a line break typed at a cell's end.
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // A cell as a message shows it: a pasted essay is cut short, on a character boundary.
@@ -85,8 +120,9 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::optional<stimulus::Shape> shape_from_name(std::string_view name) {
-  if (name == "square" || name == "正方形") return stimulus::kSquare;
-  if (name == "circle" || name == "円") return stimulus::kCircle;
+  for (const ShapeName& s : kShapeNames) {
+    if (s.name == name) return s.shape;
+  }
   return std::nullopt;
 }
 
@@ -98,8 +134,8 @@ WholeNumber read_whole_number(std::string_view text, ValueRange range) {
     return {std::nullopt, quoted(text) + " is not a whole number"};
   }
   std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(number.data() + (number.front() == '+'),
-                                            number.data() + number.size(), value);
+  const auto [end, error] =
+      std::from_chars(number.data() + (number.front() == '+'), number.data() + number.size(), value);
   if (error != std::errc() || end != number.data() + number.size() || value < range.least ||
       value > range.most) {
     return {std::nullopt, "must be from " + std::to_string(range.least) + " to " +
@@ -121,13 +157,13 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
 
   // Which column each header cell names; none for a cell left empty.
   const CsvRecord& header = *record;
-  std::vector<std::optional<Column>> columns;
+  std::vector<const ColumnInfo*> columns;
   std::array<int, kColumns.size()> column_of{};  // 1-based, 0: not there
   for (std::size_t k = 0; k < header.fields.size(); ++k) {
     const int number = static_cast<int>(k) + 1;
     const std::string_view name = trimmed(header.fields[k]);
     if (name.empty()) {
-      columns.emplace_back();
+      columns.push_back(nullptr);
       continue;
     }
     const ColumnInfo* info = nullptr;
@@ -136,20 +172,20 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
     }
     if (info == nullptr) {
       throw PlanError(where(shown_name, header.line, number) + "unknown column " + quoted(name) +
-                      " (a plan has the columns " + std::string(kColumnList) + ")");
+                      " (a plan has the columns " + column_names(false) + ")");
     }
-    int& seen = column_of[static_cast<std::size_t>(info->column)];
+    int& seen = column_of[static_cast<std::size_t>(info - kColumns.data())];
     if (seen != 0) {
       throw PlanError(where(shown_name, header.line, number) + "column '" + std::string(name) +
                       "' again (it is column " + std::to_string(seen) + " already)");
     }
     seen = number;
-    columns.emplace_back(info->column);
+    columns.push_back(info);
   }
-  for (const ColumnInfo& c : kColumns) {
-    if (c.required && column_of[static_cast<std::size_t>(c.column)] == 0) {
-      throw PlanError(where(shown_name, header.line) + "no column '" + std::string(c.name) +
-                      "' (a plan needs shape, figure_size and test_length)");
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (kColumns[i].required && column_of[i] == 0) {
+      throw PlanError(where(shown_name, header.line) + "no column '" + std::string(kColumns[i].name) +
+                      "' (a plan needs " + column_names(true) + ")");
     }
   }
 
@@ -162,41 +198,30 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
     for (std::size_t k = 0; k < std::max(record->fields.size(), columns.size()); ++k) {
       const std::string_view cell = k < record->fields.size() ? trimmed(record->fields[k]) : "";
       const int number = static_cast<int>(k) + 1;
-      if (k >= columns.size() || !columns[k]) {
+      if (k >= columns.size() || columns[k] == nullptr) {
         if (!cell.empty()) {
           throw PlanError(where(shown_name, record->line, number) + quoted(cell) +
                           " stands under no column name");
         }
         continue;
       }
-      const ColumnInfo& info = kColumns[static_cast<std::size_t>(*columns[k])];
+      const ColumnInfo& info = *columns[k];
       const std::string place = where(shown_name, record->line, number, info.name);
       if (cell.empty()) {
         if (info.required) throw PlanError(place + "no value");
         continue;
       }
-      if (info.column == Column::shape) {
+      if (&info == kShapeColumn) {
         const std::optional<stimulus::Shape> shape = shape_from_name(cell);
         if (!shape) {
-          throw PlanError(place + "unknown shape " + quoted(cell) + " (a plan knows " +
-                          std::string(kShapeList) + ")");
+          throw PlanError(place + "unknown shape " + quoted(cell) + " (a plan knows " + shape_names() + ")");
         }
-        condition.shape = *shape;
+        info.set(condition, *shape);
         continue;
       }
-      const ValueRange range = info.column == Column::figure_size   ? kFigureSizeRange
-                               : info.column == Column::test_length ? kTestLengthRange
-                               : info.column == Column::start_length ? kStartLengthRange
-                                                                     : kRepetitionsRange;
-      const WholeNumber read = read_whole_number(cell, range);
+      const WholeNumber read = read_whole_number(cell, info.range);
       if (!read.value) throw PlanError(place + read.problem);
-      switch (info.column) {
-        case Column::figure_size: condition.figure_size = *read.value; break;
-        case Column::test_length: condition.test_length = *read.value; break;
-        case Column::start_length: condition.start_length = *read.value; break;
-        case Column::repetitions: condition.repetitions = *read.value; break;
-        case Column::shape: break;
-      }
+      info.set(condition, *read.value);
     }
     conditions.push_back(condition);
   }

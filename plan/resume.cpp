@@ -43,7 +43,8 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
   }
   if (runs.empty()) {
     std::string others;
-    for (const std::string& name : other_plans) others += (others.empty() ? ", only of plan " : " and ") + name;
+    for (const std::string& name : other_plans)
+      others += (others.empty() ? ", only of plan " : " and ") + name;
     return refused("the record holds no rows of " + of_plan + " for " + whose + others +
                    ": start without --resume");
   }
@@ -62,8 +63,8 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
                    ", not as the options say: leave out the options that differ");
   }
   if (chosen.size() > 1) {
-    return refused("the record holds " + std::to_string(chosen.size()) + " runs of " + of_plan +
-                   " for " + whose + " (" + found + "): choose one with --seed, --order or --repetitions");
+    return refused("the record holds " + std::to_string(chosen.size()) + " runs of " + of_plan + " for " +
+                   whose + " (" + found + "): choose one with --seed, --order or --repetitions");
   }
 
   Resumption resumption{chosen.front(), {}, {}, 0};
@@ -75,11 +76,12 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
   }
   std::vector<bool> has_row(resumption.trials.size(), false);
   for (const RecordedTrial& row : rows) {
-    if (row.observer != request.observer || row.plan_sha256 != plan.sha256 || row.run != resumption.run) continue;
+    if (row.observer != request.observer || row.plan_sha256 != plan.sha256 || row.run != resumption.run)
+      continue;
     if (row.position < 1 || static_cast<std::size_t>(row.position) > has_row.size()) {
       return refused("the record has a row of " + of_plan + " for " + whose + " at trial " +
-                     std::to_string(row.position) + ", but the run has " +
-                     std::to_string(has_row.size()) + " trials: the record was changed");
+                     std::to_string(row.position) + ", but the run has " + std::to_string(has_row.size()) +
+                     " trials: the record was changed");
     }
     has_row[static_cast<std::size_t>(row.position) - 1] = true;
   }

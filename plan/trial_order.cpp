@@ -19,9 +19,7 @@ std::size_t starts_of(const Condition& condition) { return condition.start_lengt
 
 }  // namespace
 
-std::string_view order_name(Order order) {
-  return order == Order::random ? "random" : "sequential";
-}
+std::string_view order_name(Order order) { return order == Order::random ? "random" : "sequential"; }
 
 std::optional<Order> order_from_name(std::string_view name) {
   if (name == "random") return Order::random;
@@ -51,8 +49,8 @@ std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, 
     const std::size_t first = trials.size();
     for (const Condition& c : plan.conditions) {
       if (repetitions_of(c, run) < repetition) continue;
-      PlannedTrial trial{0, c.number, c.line, repetition, c.shape, c.figure_size, c.test_length, 0,
-                         StartFrom::plan_row};
+      PlannedTrial trial{0, c.number,           c.line, repetition, c.shape, c.figure_size, c.test_length,
+                         0, StartFrom::plan_row};
       if (c.start_length) {
         trial.start_length = *c.start_length;
         trials.push_back(trial);

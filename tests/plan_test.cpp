@@ -60,8 +60,10 @@ std::string repeated(std::string_view text, int times) {
 TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
   const std::string nowhere = ": must be from 1 to 400, not ";
   const PlanCase cases[] = {
-      {"plain", std::string(kHead) + "square,80,60\ncircle,40,60\n",
-       {{1, 2, kSquare, 80, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}, ""},
+      {"plain",
+       std::string(kHead) + "square,80,60\ncircle,40,60\n",
+       {{1, 2, kSquare, 80, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+       ""},
       {"byte-order mark, CRLF, Japanese names, columns in any order, empty optional cells, "
        "a spreadsheet's empty row, no line end at the end",
        "\xEF\xBB\xBFtest_length,shape,figure_size,start_length,repetitions\r\n60,正方形,20,,3\r\n"
@@ -69,55 +71,109 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
        {{1, 2, kSquare, 20, 60, {}, 3}, {2, 3, kCircle, 140, 60, 100, {}}, {3, 5, kCircle, 20, 60, 0, 100}},
        ""},
       {"quoted fields, doubled quotes, blanks around values, a header cell with no name",
-       "\"shape\",\"figure_size\",test_length,\n\" circle \",\" 80\",+060,\"\"\n", {{1, 2, kCircle, 80, 60, {}, {}}},
+       "\"shape\",\"figure_size\",test_length,\n\" circle \",\" 80\",+060,\"\"\n",
+       {{1, 2, kCircle, 80, 60, {}, {}}},
        ""},
-      {"old Mac line ends, blank lines, the ends of the ranges", "\r" + std::string("shape,figure_size,test_length\r") +
-                                                                    "square,1,400\r\r\rcircle,400,1\r",
-       {{1, 3, kSquare, 1, 400, {}, {}}, {2, 6, kCircle, 400, 1, {}, {}}}, ""},
-      {"a quoted cell over two lines", std::string(kHead) + "\"square\",\"80\",60\n\"circle\n\",80,60\n", {},
-       "design.csv, line 3, column 1 (shape): unknown shape 'circle\n' (a plan knows square, circle, 正方形 and 円)"},
+      {"old Mac line ends, blank lines, the ends of the ranges",
+       "\r" + std::string("shape,figure_size,test_length\r") + "square,1,400\r\r\rcircle,400,1\r",
+       {{1, 3, kSquare, 1, 400, {}, {}}, {2, 6, kCircle, 400, 1, {}, {}}},
+       ""},
+      {"a quoted cell over two lines",
+       std::string(kHead) + "\"square\r\n\",\"80\",60\r\ncircle,80,60\r\n",
+       {{1, 2, kSquare, 80, 60, {}, {}}, {2, 4, kCircle, 80, 60, {}, {}}},
+       ""},
       {"empty", "", {}, "design.csv: the file is empty"},
       {"blank lines after a byte-order mark", "\xEF\xBB\xBF\r\n , \r\n", {}, "design.csv: the file is empty"},
-      {"no rows", std::string(kHead) + ",,\n", {}, "design.csv, line 1: a header but no rows of conditions under it"},
-      {"unknown column", "shape,size,test_length\nsquare,80,60\n", {},
+      {"no rows",
+       std::string(kHead) + ",,\n",
+       {},
+       "design.csv, line 1: a header but no rows of conditions under it"},
+      {"unknown column",
+       "shape,size,test_length\nsquare,80,60\n",
+       {},
        "design.csv, line 1, column 2: unknown column 'size' (a plan has the columns shape, figure_size, "
-       "test_length, start_length, repetitions)"},
-      {"missing column", "shape,figure_size\nsquare,80\n", {},
+       "test_length, start_length and repetitions)"},
+      {"missing column",
+       "shape,figure_size\nsquare,80\n",
+       {},
        "design.csv, line 1: no column 'test_length' (a plan needs shape, figure_size and test_length)"},
-      {"repeated column", "shape,figure_size,test_length,shape\nsquare,80,60,circle\n", {},
+      {"repeated column",
+       "shape,figure_size,test_length,shape\nsquare,80,60,circle\n",
+       {},
        "design.csv, line 1, column 4: column 'shape' again (it is column 1 already)"},
-      {"unknown shape", std::string(kHead) + "square,80,60\ntriangle,80,60\n", {},
-       "design.csv, line 3, column 1 (shape): unknown shape 'triangle' (a plan knows square, circle, 正方形 and 円)"},
-      {"empty cell", std::string(kHead) + "square,,60\n", {}, "design.csv, line 2, column 2 (figure_size): no value"},
-      {"short row", std::string(kHead) + "square,80\n", {}, "design.csv, line 2, column 3 (test_length): no value"},
-      {"value under no column", std::string(kHead) + "square,80,60,x\n", {},
+      {"unknown shape",
+       std::string(kHead) + "square,80,60\ntriangle,80,60\n",
+       {},
+       "design.csv, line 3, column 1 (shape): unknown shape 'triangle' (a plan knows square, circle, 正方形 "
+       "and 円)"},
+      {"empty cell",
+       std::string(kHead) + "square,,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): no value"},
+      {"short row",
+       std::string(kHead) + "square,80\n",
+       {},
+       "design.csv, line 2, column 3 (test_length): no value"},
+      {"value under no column",
+       std::string(kHead) + "square,80,60,x\n",
+       {},
        "design.csv, line 2, column 4: 'x' stands under no column name"},
-      {"decimal point", std::string(kHead) + "square,6.5,60\n", {},
+      {"decimal point",
+       std::string(kHead) + "square,6.5,60\n",
+       {},
        "design.csv, line 2, column 2 (figure_size): '6.5' is not a whole number"},
-      {"hexadecimal, which a box reads but no spreadsheet writes", std::string(kHead) + "square,$3C,60\n", {},
+      {"hexadecimal, which a box reads but no spreadsheet writes",
+       std::string(kHead) + "square,$3C,60\n",
+       {},
        "design.csv, line 2, column 2 (figure_size): '$3C' is not a whole number"},
-      {"full-width digits", std::string(kHead) + "square,80,６０\n", {},
+      {"full-width digits",
+       std::string(kHead) + "square,80,６０\n",
+       {},
        "design.csv, line 2, column 3 (test_length): '６０' is not a whole number"},
-      {"a long text is cut on a character boundary", std::string(kHead) + "square," + repeated("あ", 20) + ",60\n", {},
+      {"a long text is cut on a character boundary",
+       std::string(kHead) + "square," + repeated("あ", 20) + ",60\n",
+       {},
        "design.csv, line 2, column 2 (figure_size): '" + repeated("あ", 13) + "...' is not a whole number"},
-      {"size 0", std::string(kHead) + "square,0,60\n", {}, "design.csv, line 2, column 2 (figure_size)" + nowhere + "0"},
-      {"test length 401", std::string(kHead) + "square,80,401\n", {},
+      {"size 0",
+       std::string(kHead) + "square,0,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size)" + nowhere + "0"},
+      {"test length 401",
+       std::string(kHead) + "square,80,401\n",
+       {},
        "design.csv, line 2, column 3 (test_length)" + nowhere + "401"},
-      {"beyond 32 bits", std::string(kHead) + "square,80,99999999999\n", {},
+      {"beyond 32 bits",
+       std::string(kHead) + "square,80,99999999999\n",
+       {},
        "design.csv, line 2, column 3 (test_length)" + nowhere + "99999999999"},
-      {"negative start", "shape,figure_size,test_length,start_length\nsquare,80,60,-1\n", {},
+      {"negative start",
+       "shape,figure_size,test_length,start_length\nsquare,80,60,-1\n",
+       {},
        "design.csv, line 2, column 4 (start_length): must be from 0 to 400, not -1"},
-      {"no repetitions", "shape,figure_size,test_length,repetitions\nsquare,80,60,0\n", {},
+      {"no repetitions",
+       "shape,figure_size,test_length,repetitions\nsquare,80,60,0\n",
+       {},
        "design.csv, line 2, column 4 (repetitions): must be from 1 to 100, not 0"},
-      {"too many repetitions", "shape,figure_size,test_length,repetitions\nsquare,80,60,101\n", {},
+      {"too many repetitions",
+       "shape,figure_size,test_length,repetitions\nsquare,80,60,101\n",
+       {},
        "design.csv, line 2, column 4 (repetitions): must be from 1 to 100, not 101"},
-      {"Shift_JIS export", std::string(kHead) + "\x90\xB3\x95\xFB\x8C\x60,80,60\r\n", {},
-       "design.csv, line 2, column 1: not UTF-8 text (a spreadsheet's Shift_JIS export?): save it as \"CSV UTF-8\""},
-      {"UTF-16 export", "\xFF\xFEs\0h\0a\0p\0e\0", {},
+      {"Shift_JIS export",
+       std::string(kHead) + "\x90\xB3\x95\xFB\x8C\x60,80,60\r\n",
+       {},
+       "design.csv, line 2, column 1: not UTF-8 text (a spreadsheet's Shift_JIS export?): save it as \"CSV "
+       "UTF-8\""},
+      {"UTF-16 export",
+       "\xFF\xFEs\0h\0a\0p\0e\0",
+       {},
        "design.csv, line 1: the file is UTF-16 text, not UTF-8: save it as \"CSV UTF-8\""},
-      {"quote never closed", std::string(kHead) + "square,80,60\n\"circle,80,60\n", {},
+      {"quote never closed",
+       std::string(kHead) + "square,80,60\n\"circle,80,60\n",
+       {},
        "design.csv, line 3, column 1: the quote that opens this field is never closed"},
-      {"text after a closing quote", std::string(kHead) + "square,\"80\"0,60\n", {},
+      {"text after a closing quote",
+       std::string(kHead) + "square,\"80\"0,60\n",
+       {},
        "design.csv, line 2, column 2: text after the closing quote of a quoted field"},
   };
   for (const PlanCase& c : cases) {
@@ -175,7 +231,8 @@ TEST(WholeNumber, ReadsTheRepetitionsOption) {
 // The published first outputs of pcg32 seeded with 42 on stream 54 (pcg32-demo).
 TEST(Pcg32, GivesThePublishedNumbers) {
   plan::Pcg32 random(42, 54);
-  for (std::uint32_t expected : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
+  for (std::uint32_t expected :
+       {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
     EXPECT_EQ(random.next(), expected);
   }
 }
@@ -210,8 +267,13 @@ plan::Plan classic_plan() {
   plan::Plan p{"design.csv", "ab12", {}};
   for (stimulus::Shape shape : {kSquare, kCircle}) {
     for (int size = 20; size <= 140; size += 20) {
-      p.conditions.push_back({static_cast<int>(p.conditions.size()) + 1, static_cast<int>(p.conditions.size()) + 2,
-                              shape, size, 60, {}, {}});
+      p.conditions.push_back({static_cast<int>(p.conditions.size()) + 1,
+                              static_cast<int>(p.conditions.size()) + 2,
+                              shape,
+                              size,
+                              60,
+                              {},
+                              {}});
     }
   }
   return p;
@@ -225,8 +287,10 @@ std::vector<Key> keys(const std::vector<PlannedTrial>& trials) {
 }
 
 TEST(TrialOrder, SequentialKeepsTheFileOrderRepetitionByRepetition) {
-  const plan::Plan p{"design.csv", "ab12",
-                     {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 70, 100, 3}, {3, 5, kSquare, 80, 60, {}, 1}}};
+  const plan::Plan p{
+      "design.csv",
+      "ab12",
+      {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 70, 100, 3}, {3, 5, kSquare, 80, 60, {}, 1}}};
   const std::vector<PlannedTrial> trials = plan::plan_trials(p, {7, Order::sequential, 2}, {25, 175});
   const std::vector<Key> expected = {{1, 1, 25}, {1, 1, 175}, {2, 1, 100}, {3, 1, 25}, {3, 1, 175},
                                      {1, 2, 25}, {1, 2, 175}, {2, 2, 100}, {2, 3, 100}};
@@ -235,8 +299,11 @@ TEST(TrialOrder, SequentialKeepsTheFileOrderRepetitionByRepetition) {
     const PlannedTrial& t = trials[i];
     const Condition& c = p.conditions[static_cast<std::size_t>(t.condition) - 1];
     EXPECT_EQ(t.position, static_cast<int>(i) + 1);
-    EXPECT_EQ(std::tie(t.line, t.shape, t.figure_size, t.test_length), std::tie(c.line, c.shape, c.figure_size, c.test_length));
-    EXPECT_EQ(t.start_from, c.start_length ? StartFrom::plan_row : t.start_length == 25 ? StartFrom::first_box : StartFrom::second_box);
+    EXPECT_EQ(std::tie(t.line, t.shape, t.figure_size, t.test_length),
+              std::tie(c.line, c.shape, c.figure_size, c.test_length));
+    EXPECT_EQ(t.start_from, c.start_length         ? StartFrom::plan_row
+                            : t.start_length == 25 ? StartFrom::first_box
+                                                   : StartFrom::second_box);
   }
 }
 
@@ -290,7 +357,8 @@ struct ResumeCase {
 };
 
 TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
-  const plan::Plan p{"design.csv", "ab12", {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}};
+  const plan::Plan p{
+      "design.csv", "ab12", {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}};
   const RunSettings run7{7, Order::random, 1};
   const RunSettings run9{9, Order::random, 1};
   const auto row = [](std::string observer, std::string sha, RunSettings run, int position) {
@@ -301,42 +369,82 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
   const ResumeCase cases[] = {
       {"after two trials, among rows without a plan and of another observer",
        {no_plan, row("P01", "ab12", run7, 1), row("P02", "ab12", run7, 3), row("P01", "ab12", run7, 2)},
-       {"P01", {}, {}, {}}, {2, 3}, ""},
-      {"a trial between two with rows", {row("P01", "ab12", run7, 1), row("P01", "ab12", run7, 3)},
-       {"P01", 7, Order::random, 1}, {1, 3}, ""},
-      {"the run that the seed names", {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 2)}, {"P01", 9, {}, {}},
-       {0, 2, 3}, "", 9},
-      {"no rows of this observer", {no_plan, row("P02", "ab12", run7, 1)}, {"P01", {}, {}, {}}, {},
+       {"P01", {}, {}, {}},
+       {2, 3},
+       ""},
+      {"a trial between two with rows",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run7, 3)},
+       {"P01", 7, Order::random, 1},
+       {1, 3},
+       ""},
+      {"the run that the seed names",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 2)},
+       {"P01", 9, {}, {}},
+       {0, 2, 3},
+       "",
+       9},
+      {"no rows of this observer",
+       {no_plan, row("P02", "ab12", run7, 1)},
+       {"P01", {}, {}, {}},
+       {},
        "the record holds no rows of " + of + ": start without --resume"},
       {"rows of other plans only",
-       {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1}, plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
+       {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1},
+        plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
         plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 2}},
-       {"P01", {}, {}, {}}, {},
-       "the record holds no rows of " + of + ", only of plan other.csv and third.csv: start without --resume"},
-      {"the plan file changed since", {row("P01", "cd34", run7, 1)}, {"P01", {}, {}, {}}, {},
+       {"P01", {}, {}, {}},
+       {},
+       "the record holds no rows of " + of +
+           ", only of plan other.csv and third.csv: start without --resume"},
+      {"the plan file changed since",
+       {row("P01", "cd34", run7, 1)},
+       {"P01", {}, {}, {}},
+       {},
        "the record's rows of " + of +
-           " were made from other contents of that file: resume with the file as it was then, or start a new record"},
-      {"another seed", {row("P01", "ab12", run7, 1)}, {"P01", 8, {}, {}}, {},
+           " were made from other contents of that file: resume with the file as it was then, or start a new "
+           "record"},
+      {"another seed",
+       {row("P01", "ab12", run7, 1)},
+       {"P01", 8, {}, {}},
+       {},
        "the record's rows of " + of +
-           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the options "
+           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
+           "options "
            "that differ"},
-      {"another order", {row("P01", "ab12", run7, 1)}, {"P01", {}, Order::sequential, {}}, {},
+      {"another order",
+       {row("P01", "ab12", run7, 1)},
+       {"P01", {}, Order::sequential, {}},
+       {},
        "the record's rows of " + of +
-           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the options "
+           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
+           "options "
            "that differ"},
-      {"two runs", {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)}, {"P01", {}, {}, {}}, {},
+      {"two runs",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)},
+       {"P01", {}, {}, {}},
+       {},
        "the record holds 2 runs of " + of +
-           " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with --seed, "
+           " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with "
+           "--seed, "
            "--order or --repetitions"},
       {"all done",
        {row("P01", "ab12", run7, 4), row("P01", "ab12", run7, 2), row("P01", "ab12", run7, 1),
         row("P01", "ab12", run7, 3)},
-       {"P01", {}, {}, {}}, {}, "all 4 trials of " + of + " are recorded already: nothing to resume"},
-      {"a trial the run does not have", {row("P01", "ab12", run7, 5)}, {"P01", {}, {}, {}}, {},
+       {"P01", {}, {}, {}},
+       {},
+       "all 4 trials of " + of + " are recorded already: nothing to resume"},
+      {"a trial the run does not have",
+       {row("P01", "ab12", run7, 5)},
+       {"P01", {}, {}, {}},
+       {},
        "the record has a row of " + of + " at trial 5, but the run has 4 trials: the record was changed"},
-      {"repetitions no run has", {row("P01", "ab12", {7, Order::random, 0}, 1)}, {"P01", {}, {}, {}}, {},
+      {"repetitions no run has",
+       {row("P01", "ab12", {7, Order::random, 0}, 1)},
+       {"P01", {}, {}, {}},
+       {},
        "the record's rows of " + of +
-           " were made with seed 7, order random, repetitions 0, which no run of this plan can have: the record "
+           " were made with seed 7, order random, repetitions 0, which no run of this plan can have: the "
+           "record "
            "was changed"},
   };
   for (const ResumeCase& c : cases) {

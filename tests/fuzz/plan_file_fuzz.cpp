@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const plan::Plan p{"f.csv", "", conditions};
   try {
-    const std::vector<plan::PlannedTrial> list = plan::plan_trials(p, {static_cast<std::uint32_t>(size), plan::Order::random, 1}, {});
+    const std::vector<plan::PlannedTrial> list =
+        plan::plan_trials(p, {static_cast<std::uint32_t>(size), plan::Order::random, 1}, {});
     if (list.size() != trials) std::abort();
     std::vector<std::size_t> seen(conditions.size() + 1, 0);
     for (const plan::PlannedTrial& t : list) ++seen[static_cast<std::size_t>(t.condition)];
