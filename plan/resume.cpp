@@ -83,7 +83,7 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
                      std::to_string(row.position) + ", but the run has " + std::to_string(has_row.size()) +
                      " trials: the record was changed");
     }
-    has_row[static_cast<std::size_t>(row.position) - 1] = true;
+    if (row.finished) has_row[static_cast<std::size_t>(row.position) - 1] = true;
   }
   for (std::size_t i = 0; i < has_row.size(); ++i) {
     if (has_row[i]) {

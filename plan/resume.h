@@ -20,6 +20,9 @@ struct RecordedTrial {
   std::string plan_sha256;  // empty: a row without a plan
   RunSettings run;
   int position = 0;
+  // false for a trial that the closing window ended: the observer never finished it, so
+  // a resumed run gives it again.
+  bool finished = true;
 };
 
 // What the command line says: the observer, and the settings given with --resume (the
@@ -34,8 +37,8 @@ struct ResumeRequest {
 struct Resumption {
   RunSettings run;
   std::vector<PlannedTrial> trials;  // the whole run, as it was first planned
-  std::vector<std::size_t> missing;  // indices into trials without a row, in order
-  std::size_t recorded = 0;          // trials of the run with a row
+  std::vector<std::size_t> missing;  // indices into trials without a finished row, in order
+  std::size_t recorded = 0;          // trials of the run with a finished row
 };
 
 struct ResumeResult {

@@ -49,8 +49,12 @@ std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, 
     const std::size_t first = trials.size();
     for (const Condition& c : plan.conditions) {
       if (repetitions_of(c, run) < repetition) continue;
-      PlannedTrial trial{0, c.number,           c.line, repetition, c.shape, c.figure_size, c.test_length,
-                         0, StartFrom::plan_row};
+      PlannedTrial trial{.condition = c.number,
+                         .line = c.line,
+                         .repetition = repetition,
+                         .shape = c.shape,
+                         .figure_size = c.figure_size,
+                         .test_length = c.test_length};
       if (c.start_length) {
         trial.start_length = *c.start_length;
         trials.push_back(trial);
