@@ -171,13 +171,17 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
       if (c.name == name) info = &c;
     }
     if (info == nullptr) {
-      throw PlanError(where(shown_name, header.line, number) + "unknown column " + quoted(name) +
-                      " (a plan has the columns " + column_names(false) + ")");
+      // A spreadsheet set to another separator writes the whole header as one cell.
+      const std::string hint = name.find_first_of(";\t") != std::string_view::npos
+                                   ? "a plan's columns are separated by commas"
+                                   : "a plan has the columns " + column_names(false);
+      throw PlanError(where(shown_name, header.line, number) + "unknown column " + quoted(name) + " (" +
+                      hint + ")");
     }
     int& seen = column_of[static_cast<std::size_t>(info - kColumns.data())];
     if (seen != 0) {
-      throw PlanError(where(shown_name, header.line, number) + "column '" + std::string(name) +
-                      "' again (it is column " + std::to_string(seen) + " already)");
+      throw PlanError(where(shown_name, header.line, number) + "a second column '" + std::string(name) +
+                      "' (the first is column " + std::to_string(seen) + ")");
     }
     seen = number;
     columns.push_back(info);
@@ -226,7 +230,7 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
     conditions.push_back(condition);
   }
   if (conditions.empty()) {
-    throw PlanError(where(shown_name, header.line) + "a header but no rows of conditions under it");
+    throw PlanError(where(shown_name, header.line) + "no rows of conditions under the header");
   }
   return conditions;
 }

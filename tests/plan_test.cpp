@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,12 +87,17 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
       {"no rows",
        std::string(kHead) + ",,\n",
        {},
-       "design.csv, line 1: a header but no rows of conditions under it"},
+       "design.csv, line 1: no rows of conditions under the header"},
       {"unknown column",
        "shape,size,test_length\nsquare,80,60\n",
        {},
        "design.csv, line 1, column 2: unknown column 'size' (a plan has the columns shape, figure_size, "
        "test_length, start_length and repetitions)"},
+      {"semicolons for commas",
+       "shape;figure_size;test_length\nsquare;80;60\n",
+       {},
+       "design.csv, line 1, column 1: unknown column 'shape;figure_size;test_length' (a plan's columns are "
+       "separated by commas)"},
       {"missing column",
        "shape,figure_size\nsquare,80\n",
        {},
@@ -100,7 +105,7 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
       {"repeated column",
        "shape,figure_size,test_length,shape\nsquare,80,60,circle\n",
        {},
-       "design.csv, line 1, column 4: column 'shape' again (it is column 1 already)"},
+       "design.csv, line 1, column 4: a second column 'shape' (the first is column 1)"},
       {"unknown shape",
        std::string(kHead) + "square,80,60\ntriangle,80,60\n",
        {},
@@ -267,13 +272,8 @@ plan::Plan classic_plan() {
   plan::Plan p{"design.csv", "ab12", {}};
   for (stimulus::Shape shape : {kSquare, kCircle}) {
     for (int size = 20; size <= 140; size += 20) {
-      p.conditions.push_back({static_cast<int>(p.conditions.size()) + 1,
-                              static_cast<int>(p.conditions.size()) + 2,
-                              shape,
-                              size,
-                              60,
-                              {},
-                              {}});
+      const int number = static_cast<int>(p.conditions.size()) + 1;
+      p.conditions.push_back({number, number + 1, shape, size, 60, {}, {}});
     }
   }
   return p;
@@ -414,24 +414,21 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {},
        "the record's rows of " + of +
            " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
-           "options "
-           "that differ"},
+           "options that differ"},
       {"another order",
        {row("P01", "ab12", run7, 1)},
        {"P01", {}, Order::sequential, {}},
        {},
        "the record's rows of " + of +
            " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
-           "options "
-           "that differ"},
+           "options that differ"},
       {"two runs",
        {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)},
        {"P01", {}, {}, {}},
        {},
        "the record holds 2 runs of " + of +
            " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with "
-           "--seed, "
-           "--order or --repetitions"},
+           "--seed, --order or --repetitions"},
       {"all done",
        {row("P01", "ab12", run7, 4), row("P01", "ab12", run7, 2), row("P01", "ab12", run7, 1),
         row("P01", "ab12", run7, 3)},
@@ -449,8 +446,7 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {},
        "the record's rows of " + of +
            " were made with seed 7, order random, repetitions 0, which no run of this plan can have: the "
-           "record "
-           "was changed"},
+           "record was changed"},
   };
   for (const ResumeCase& c : cases) {
     SCOPED_TRACE(c.what);
