@@ -1,0 +1,264 @@
+#include "plan/plan_file.h"
+
+#include <fcntl.h>
+#include <nettle/sha2.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "plan/spreadsheet_csv.h"
+
+namespace plan {
+
+namespace {
+
+// The plan's columns. Each sets its member of the condition from the cell's value (the
+// shape's value being its index).
+struct ColumnInfo {
+  std::string_view name;
+  bool required;
+  ValueRange range;  // for the whole numbers
+  void (*set)(Condition&, std::int32_t);
+};
+
+constexpr std::array<ColumnInfo, 5> kColumns = {{
+    {"shape", true, {}, [](Condition& c, std::int32_t v) { c.shape = static_cast<stimulus::Shape>(v); }},
+    {"figure_size", true, kFigureSizeRange, [](Condition& c, std::int32_t v) { c.figure_size = v; }},
+    {"test_length", true, kTestLengthRange, [](Condition& c, std::int32_t v) { c.test_length = v; }},
+    {"start_length", false, kStartLengthRange, [](Condition& c, std::int32_t v) { c.start_length = v; }},
+    {"repetitions", false, kRepetitionsRange, [](Condition& c, std::int32_t v) { c.repetitions = v; }},
+}};
+constexpr const ColumnInfo* kShapeColumn = &kColumns[0];
+
+// The names a plan gives the shapes: the record's, and the shape choice's own texts.
+struct ShapeName {
+  std::string_view name;
+  stimulus::Shape shape;
+};
+constexpr std::array<ShapeName, 4> kShapeNames = {{{"square", stimulus::kSquare},
+                                                   {"circle", stimulus::kCircle},
+                                                   {"正方形", stimulus::kSquare},
+                                                   {"円", stimulus::kCircle}}};
+
+// "a, b and c".
+std::string and_list(const std::vector<std::string_view>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+std::string column_names(bool required_only) {
+  std::vector<std::string_view> names;
+  for (const ColumnInfo& c : kColumns) {
+    if (c.required || !required_only) names.push_back(c.name);
+  }
+  return and_list(names);
+}
+
+std::string shape_names() {
+  std::vector<std::string_view> names;
+  for (const ShapeName& s : kShapeNames) names.push_back(s.name);
+  return and_list(names);
+}
+
+// Blanks around a value mean nothing, nor does a line break typed at a cell's end.
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A cell as a message shows it: a pasted essay is cut short, on a character boundary.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  if (text.size() <= kLongest) return std::string(text);
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
+
+std::string where(std::string_view file, int line, int column = 0, std::string_view column_name = {}) {
+  std::string place = std::string(file) + ", line " + std::to_string(line);
+  if (column != 0) {
+    place += ", column " + std::to_string(column);
+    if (!column_name.empty()) place += " (" + std::string(column_name) + ")";
+  }
+  return place + ": ";
+}
+
+bool blank(const CsvRecord& record) {
+  for (const std::string& field : record.fields) {
+    if (!trimmed(field).empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
+  }
+  return hex;
+}
+
+std::optional<stimulus::Shape> shape_from_name(std::string_view name) {
+  for (const ShapeName& s : kShapeNames) {
+    if (s.name == name) return s.shape;
+  }
+  return std::nullopt;
+}
+
+WholeNumber read_whole_number(std::string_view text, ValueRange range) {
+  const std::string_view number = trimmed(text);
+  std::string_view digits = number;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return {std::nullopt, quoted(text) + " is not a whole number"};
+  }
+  std::int64_t value = 0;
+  const auto [end, error] =
+      std::from_chars(number.data() + (number.front() == '+'), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size() || value < range.least ||
+      value > range.most) {
+    return {std::nullopt, "must be from " + std::to_string(range.least) + " to " +
+                              std::to_string(range.most) + ", not " + shown(number)};
+  }
+  return {static_cast<std::int32_t>(value), {}};
+}
+
+std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view shown_name) {
+  std::vector<CsvRecord> records;
+  try {
+    records = read_spreadsheet_csv(bytes);
+  } catch (const CsvError& e) {
+    throw PlanError(where(shown_name, e.line(), e.column()) + e.what());
+  }
+  auto record = records.begin();
+  while (record != records.end() && blank(*record)) ++record;
+  if (record == records.end()) throw PlanError(std::string(shown_name) + ": the file is empty");
+
+  // Which column each header cell names; none for a cell left empty.
+  const CsvRecord& header = *record;
+  std::vector<const ColumnInfo*> columns;
+  std::array<int, kColumns.size()> column_of{};  // 1-based, 0: not there
+  for (std::size_t k = 0; k < header.fields.size(); ++k) {
+    const int number = static_cast<int>(k) + 1;
+    const std::string_view name = trimmed(header.fields[k]);
+    if (name.empty()) {
+      columns.push_back(nullptr);
+      continue;
+    }
+    const ColumnInfo* info = nullptr;
+    for (const ColumnInfo& c : kColumns) {
+      if (c.name == name) info = &c;
+    }
+    if (info == nullptr) {
+      // A spreadsheet set to another separator writes the whole header as one cell.
+      const std::string hint = name.find_first_of(";\t") != std::string_view::npos
+                                   ? "a plan's columns are separated by commas"
+                                   : "a plan has the columns " + column_names(false);
+      throw PlanError(where(shown_name, header.line, number) + "unknown column " + quoted(name) + " (" +
+                      hint + ")");
+    }
+    int& seen = column_of[static_cast<std::size_t>(info - kColumns.data())];
+    if (seen != 0) {
+      throw PlanError(where(shown_name, header.line, number) + "a second column '" + std::string(name) +
+                      "' (the first is column " + std::to_string(seen) + ")");
+    }
+    seen = number;
+    columns.push_back(info);
+  }
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (kColumns[i].required && column_of[i] == 0) {
+      throw PlanError(where(shown_name, header.line) + "no column '" + std::string(kColumns[i].name) +
+                      "' (a plan needs " + column_names(true) + ")");
+    }
+  }
+
+  std::vector<Condition> conditions;
+  for (++record; record != records.end(); ++record) {
+    if (blank(*record)) continue;
+    Condition condition;
+    condition.number = static_cast<int>(conditions.size()) + 1;
+    condition.line = record->line;
+    for (std::size_t k = 0; k < std::max(record->fields.size(), columns.size()); ++k) {
+      const std::string_view cell = k < record->fields.size() ? trimmed(record->fields[k]) : "";
+      const int number = static_cast<int>(k) + 1;
+      if (k >= columns.size() || columns[k] == nullptr) {
+        if (!cell.empty()) {
+          throw PlanError(where(shown_name, record->line, number) + quoted(cell) +
+                          " stands under no column name");
+        }
+        continue;
+      }
+      const ColumnInfo& info = *columns[k];
+      const std::string place = where(shown_name, record->line, number, info.name);
+      if (cell.empty()) {
+        if (info.required) throw PlanError(place + "no value");
+        continue;
+      }
+      if (&info == kShapeColumn) {
+        const std::optional<stimulus::Shape> shape = shape_from_name(cell);
+        if (!shape) {
+          throw PlanError(place + "unknown shape " + quoted(cell) + " (a plan knows " + shape_names() + ")");
+        }
+        info.set(condition, *shape);
+        continue;
+      }
+      const WholeNumber read = read_whole_number(cell, info.range);
+      if (!read.value) throw PlanError(place + read.problem);
+      info.set(condition, *read.value);
+    }
+    conditions.push_back(condition);
+  }
+  if (conditions.empty()) {
+    throw PlanError(where(shown_name, header.line) + "no rows of conditions under the header");
+  }
+  return conditions;
+}
+
+Plan load_plan(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw PlanError(path + ": cannot read it: " + std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw PlanError(path + ": cannot read it: " + std::strerror(error));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kMostPlanBytes) {
+      ::close(fd);
+      throw PlanError(path + ": larger than " + std::to_string(kMostPlanBytes / 1024 / 1024) +
+                      " MiB, which no plan is");
+    }
+  }
+  ::close(fd);
+  return Plan{name, sha256_hex(bytes), parse_conditions(bytes, path)};
+}
+
+}  // namespace plan

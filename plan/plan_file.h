@@ -1,0 +1,81 @@
+#pragma once
+// A plan of trials: the experimenter's CSV file with one row per condition under a
+// header of the record's own column names: shape, figure_size, test_length, and
+// optionally start_length and repetitions.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stimulus/figure.h"
+
+namespace plan {
+
+struct ValueRange {
+  std::int32_t least;
+  std::int32_t most;
+};
+
+// The window's boxes take any 32-bit number, but a line or figure wider than the
+// 400-pixel stimulus image cannot be seen whole, and a test length of 0 has no constant
+// error in per cent. A comparison may start from nothing.
+inline constexpr ValueRange kFigureSizeRange{1, 400};
+inline constexpr ValueRange kTestLengthRange{1, 400};
+inline constexpr ValueRange kStartLengthRange{0, 400};
+// 100 repetitions of one condition are already hours of trials for one observer.
+inline constexpr ValueRange kRepetitionsRange{1, 100};
+inline constexpr std::size_t kMostTrials = 10000;
+// No plan within kMostTrials comes near this; a larger file is not a plan.
+inline constexpr std::size_t kMostPlanBytes = 1024 * 1024;
+
+struct Condition {
+  int number = 0;  // 1 for the first row under the header, and so on
+  int line = 0;    // the file's line where the row starts
+  stimulus::Shape shape = stimulus::kSquare;
+  std::int32_t figure_size = 0;
+  std::int32_t test_length = 0;
+  std::optional<std::int32_t> start_length;  // none: once from each start box
+  std::optional<int> repetitions;            // none: as many as the run asks for
+  bool operator==(const Condition&) const = default;
+};
+
+struct Plan {
+  std::string file_name;  // without its folder, as the record names it
+  std::string sha256;     // of the file's bytes, in lowercase hexadecimal
+  std::vector<Condition> conditions;
+};
+
+// One message that names the file, and the line and column where they are known:
+// "design.csv, line 3, column 2 (figure_size): 'abc' is not a whole number".
+class PlanError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads and checks the plan at `path`. Throws PlanError.
+Plan load_plan(const std::string& path);
+
+// The conditions of the plan text `bytes`; `shown_name` names the file in messages.
+// Throws PlanError.
+std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view shown_name);
+
+// The SHA-256 of `bytes` in lowercase hexadecimal: what ties a record's rows to the
+// exact plan file they were made from.
+std::string sha256_hex(std::string_view bytes);
+
+// The shape a plan names: square, circle, 正方形 or 円.
+std::optional<stimulus::Shape> shape_from_name(std::string_view name);
+
+// A whole number in decimal, blanks around it allowed, within `range`: the value, or
+// why not ("'6.5' is not a whole number", "must be from 1 to 100, not 0"). The same
+// reading serves the plan's cells and --repetitions.
+struct WholeNumber {
+  std::optional<std::int32_t> value;
+  std::string problem;
+};
+WholeNumber read_whole_number(std::string_view text, ValueRange range);
+
+}  // namespace plan

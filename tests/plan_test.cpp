@@ -1,0 +1,468 @@
+// Plans of trials without a window: the plan file as spreadsheets save it and every way
+// it can be wrong, the order of the trials drawn from a seed, and where a broken-off run
+// goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "plan/pcg32.h"
+#include "plan/plan_file.h"
+#include "plan/resume.h"
+#include "plan/trial_order.h"
+#include "support/record_files.h"
+#include "support/temp_folder.h"
+
+namespace plan {
+void PrintTo(const Condition& c, std::ostream* out) {
+  *out << "{#" << c.number << " line " << c.line << " shape " << c.shape << " size " << c.figure_size
+       << " test " << c.test_length << " start " << (c.start_length ? std::to_string(*c.start_length) : "-")
+       << " reps " << (c.repetitions ? std::to_string(*c.repetitions) : "-") << "}";
+}
+void PrintTo(const PlannedTrial& t, std::ostream* out) {
+  *out << "{#" << t.position << " condition " << t.condition << " repetition " << t.repetition << " start "
+       << t.start_length << "}";
+}
+}  // namespace plan
+
+namespace {
+
+using plan::Condition;
+using plan::Order;
+using plan::PlannedTrial;
+using plan::RunSettings;
+using plan::StartFrom;
+using stimulus::kCircle;
+using stimulus::kSquare;
+
+constexpr std::string_view kHead = "shape,figure_size,test_length\n";
+
+struct PlanCase {
+  const char* what;
+  std::string text;
+  std::vector<Condition> conditions;  // when the plan is good
+  std::string message;                // when it is not
+};
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
+  const std::string nowhere = ": must be from 1 to 400, not ";
+  const PlanCase cases[] = {
+      {"plain",
+       std::string(kHead) + "square,80,60\ncircle,40,60\n",
+       {{1, 2, kSquare, 80, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+       ""},
+      {"byte-order mark, CRLF, Japanese names, columns in any order, empty optional cells, "
+       "a spreadsheet's empty row, no line end at the end",
+       "\xEF\xBB\xBFtest_length,shape,figure_size,start_length,repetitions\r\n60,正方形,20,,3\r\n"
+       "60,円,140,100,\r\n,,,,\r\n60,円,20,0,100",
+       {{1, 2, kSquare, 20, 60, {}, 3}, {2, 3, kCircle, 140, 60, 100, {}}, {3, 5, kCircle, 20, 60, 0, 100}},
+       ""},
+      {"quoted fields, doubled quotes, blanks around values, a header cell with no name",
+       "\"shape\",\"figure_size\",test_length,\n\" circle \",\" 80\",+060,\"\"\n",
+       {{1, 2, kCircle, 80, 60, {}, {}}},
+       ""},
+      {"old Mac line ends, blank lines, the ends of the ranges",
+       "\r" + std::string("shape,figure_size,test_length\r") + "square,1,400\r\r\rcircle,400,1\r",
+       {{1, 3, kSquare, 1, 400, {}, {}}, {2, 6, kCircle, 400, 1, {}, {}}},
+       ""},
+      {"a quoted cell over two lines",
+       std::string(kHead) + "\"square\r\n\",\"80\",60\r\ncircle,80,60\r\n",
+       {{1, 2, kSquare, 80, 60, {}, {}}, {2, 4, kCircle, 80, 60, {}, {}}},
+       ""},
+      {"empty", "", {}, "design.csv: the file is empty"},
+      {"blank lines after a byte-order mark", "\xEF\xBB\xBF\r\n , \r\n", {}, "design.csv: the file is empty"},
+      {"no rows",
+       std::string(kHead) + ",,\n",
+       {},
+       "design.csv, line 1: no rows of conditions under the header"},
+      {"unknown column",
+       "shape,size,test_length\nsquare,80,60\n",
+       {},
+       "design.csv, line 1, column 2: unknown column 'size' (a plan has the columns shape, figure_size, "
+       "test_length, start_length and repetitions)"},
+      {"semicolons for commas",
+       "shape;figure_size;test_length\nsquare;80;60\n",
+       {},
+       "design.csv, line 1, column 1: unknown column 'shape;figure_size;test_length' (a plan's columns are "
+       "separated by commas)"},
+      {"missing column",
+       "shape,figure_size\nsquare,80\n",
+       {},
+       "design.csv, line 1: no column 'test_length' (a plan needs shape, figure_size and test_length)"},
+      {"repeated column",
+       "shape,figure_size,test_length,shape\nsquare,80,60,circle\n",
+       {},
+       "design.csv, line 1, column 4: a second column 'shape' (the first is column 1)"},
+      {"unknown shape",
+       std::string(kHead) + "square,80,60\ntriangle,80,60\n",
+       {},
+       "design.csv, line 3, column 1 (shape): unknown shape 'triangle' (a plan knows square, circle, 正方形 "
+       "and 円)"},
+      {"empty cell",
+       std::string(kHead) + "square,,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): no value"},
+      {"short row",
+       std::string(kHead) + "square,80\n",
+       {},
+       "design.csv, line 2, column 3 (test_length): no value"},
+      {"value under no column",
+       std::string(kHead) + "square,80,60,x\n",
+       {},
+       "design.csv, line 2, column 4: 'x' stands under no column name"},
+      {"decimal point",
+       std::string(kHead) + "square,6.5,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): '6.5' is not a whole number"},
+      {"hexadecimal, which a box reads but no spreadsheet writes",
+       std::string(kHead) + "square,$3C,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): '$3C' is not a whole number"},
+      {"full-width digits",
+       std::string(kHead) + "square,80,６０\n",
+       {},
+       "design.csv, line 2, column 3 (test_length): '６０' is not a whole number"},
+      {"a long text is cut on a character boundary",
+       std::string(kHead) + "square," + repeated("あ", 20) + ",60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): '" + repeated("あ", 13) + "...' is not a whole number"},
+      {"size 0",
+       std::string(kHead) + "square,0,60\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size)" + nowhere + "0"},
+      {"test length 401",
+       std::string(kHead) + "square,80,401\n",
+       {},
+       "design.csv, line 2, column 3 (test_length)" + nowhere + "401"},
+      {"beyond 32 bits",
+       std::string(kHead) + "square,80,99999999999\n",
+       {},
+       "design.csv, line 2, column 3 (test_length)" + nowhere + "99999999999"},
+      {"negative start",
+       "shape,figure_size,test_length,start_length\nsquare,80,60,-1\n",
+       {},
+       "design.csv, line 2, column 4 (start_length): must be from 0 to 400, not -1"},
+      {"no repetitions",
+       "shape,figure_size,test_length,repetitions\nsquare,80,60,0\n",
+       {},
+       "design.csv, line 2, column 4 (repetitions): must be from 1 to 100, not 0"},
+      {"too many repetitions",
+       "shape,figure_size,test_length,repetitions\nsquare,80,60,101\n",
+       {},
+       "design.csv, line 2, column 4 (repetitions): must be from 1 to 100, not 101"},
+      {"Shift_JIS export",
+       std::string(kHead) + "\x90\xB3\x95\xFB\x8C\x60,80,60\r\n",
+       {},
+       "design.csv, line 2, column 1: not UTF-8 text (a spreadsheet's Shift_JIS export?): save it as \"CSV "
+       "UTF-8\""},
+      {"UTF-16 export",
+       "\xFF\xFEs\0h\0a\0p\0e\0",
+       {},
+       "design.csv, line 1: the file is UTF-16 text, not UTF-8: save it as \"CSV UTF-8\""},
+      {"quote never closed",
+       std::string(kHead) + "square,80,60\n\"circle,80,60\n",
+       {},
+       "design.csv, line 3, column 1: the quote that opens this field is never closed"},
+      {"text after a closing quote",
+       std::string(kHead) + "square,\"80\"0,60\n",
+       {},
+       "design.csv, line 2, column 2: text after the closing quote of a quoted field"},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      EXPECT_EQ(plan::parse_conditions(c.text, "design.csv"), c.conditions);
+      EXPECT_EQ("", c.message) << "accepted";
+    } catch (const plan::PlanError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+class PlanLoad : public ::testing::Test, protected test_support::TempFolder {};
+
+TEST_F(PlanLoad, NamesThePlanByItsFileNameAndTheHashOfItsBytes) {
+  const std::string bytes = "\xEF\xBB\xBFshape,figure_size,test_length\r\n円,80,60\r\n";
+  test_support::write_text(at("design.csv"), bytes);
+  const plan::Plan loaded = plan::load_plan(at("design.csv"));
+  EXPECT_EQ(loaded.file_name, "design.csv");
+  EXPECT_EQ(loaded.sha256, plan::sha256_hex(bytes));  // of the bytes, byte-order mark and all
+  EXPECT_EQ(loaded.conditions, (std::vector<Condition>{{1, 2, kCircle, 80, 60, {}, {}}}));
+}
+
+TEST_F(PlanLoad, RefusesWhatCannotBeAPlan) {
+  test_support::write_text(at("huge.csv"), std::string(kHead) + std::string(plan::kMostPlanBytes, '\n'));
+  const std::pair<std::string, std::string> cases[] = {
+      {at("missing.csv"), at("missing.csv") + ": cannot read it: No such file or directory"},
+      {dir_, dir_ + ": cannot read it: Is a directory"},
+      {at("huge.csv"), at("huge.csv") + ": larger than 1 MiB, which no plan is"},
+  };
+  for (const auto& [path, message] : cases) {
+    try {
+      plan::load_plan(path);
+      ADD_FAILURE() << path << " accepted";
+    } catch (const plan::PlanError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
+// The test vectors of FIPS 180-2.
+TEST(PlanIdentity, IsTheSha256OfTheBytes) {
+  EXPECT_EQ(plan::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(plan::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(WholeNumber, ReadsTheRepetitionsOption) {
+  EXPECT_EQ(plan::read_whole_number(" 12 ", plan::kRepetitionsRange).value, 12);
+  EXPECT_EQ(plan::read_whole_number("-3", plan::kRepetitionsRange).problem, "must be from 1 to 100, not -3");
+  EXPECT_EQ(plan::read_whole_number("+", plan::kRepetitionsRange).problem, "'+' is not a whole number");
+}
+
+// The published first outputs of pcg32 seeded with 42 on stream 54 (pcg32-demo).
+TEST(Pcg32, GivesThePublishedNumbers) {
+  plan::Pcg32 random(42, 54);
+  for (std::uint32_t expected :
+       {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
+    EXPECT_EQ(random.next(), expected);
+  }
+}
+
+TEST(Pcg32, ShufflesWithUnbiasedDraws) {
+  // From the numbers above: the last place keeps its item (0xa15c02b7 % 4 = 3), the
+  // third takes the first's (0x7b47f409 % 3 = 0), the second the first's (0xba1d3330 % 2 = 0).
+  std::array<int, 4> items = {0, 1, 2, 3};
+  plan::Pcg32 reference(42, 54);
+  plan::shuffle(std::span<int>(items), reference);
+  EXPECT_EQ(items, (std::array<int, 4>{1, 2, 0, 3}));
+
+  // Taken modulo the bound alone, draws below 2^30 would come half the time, not a third.
+  plan::Pcg32 random(1, 0);
+  int low = 0;
+  for (int i = 0; i < 30000; ++i) low += random.below(0xC0000000u) < 0x40000000u;
+  EXPECT_NEAR(low / 30000.0, 1 / 3.0, 0.02);
+
+  // Every order of three items equally often (a swap with any item, not only the
+  // earlier ones, gives some orders 4/27 of the time and others 5/27).
+  std::map<std::array<int, 3>, int> orders;
+  for (int i = 0; i < 60000; ++i) {
+    std::array<int, 3> three = {0, 1, 2};
+    plan::shuffle(std::span<int>(three), random);
+    ++orders[three];
+  }
+  EXPECT_EQ(orders.size(), 6u);
+  for (const auto& [order, count] : orders) EXPECT_NEAR(count, 10000, 500);
+}
+
+plan::Plan classic_plan() {
+  plan::Plan p{"design.csv", "ab12", {}};
+  for (stimulus::Shape shape : {kSquare, kCircle}) {
+    for (int size = 20; size <= 140; size += 20) {
+      const int number = static_cast<int>(p.conditions.size()) + 1;
+      p.conditions.push_back({number, number + 1, shape, size, 60, {}, {}});
+    }
+  }
+  return p;
+}
+
+using Key = std::tuple<int, int, std::int32_t>;  // condition, repetition, start length
+std::vector<Key> keys(const std::vector<PlannedTrial>& trials) {
+  std::vector<Key> out;
+  for (const PlannedTrial& t : trials) out.emplace_back(t.condition, t.repetition, t.start_length);
+  return out;
+}
+
+TEST(TrialOrder, SequentialKeepsTheFileOrderRepetitionByRepetition) {
+  const plan::Plan p{
+      "design.csv",
+      "ab12",
+      {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 70, 100, 3}, {3, 5, kSquare, 80, 60, {}, 1}}};
+  const std::vector<PlannedTrial> trials = plan::plan_trials(p, {7, Order::sequential, 2}, {25, 175});
+  const std::vector<Key> expected = {{1, 1, 25}, {1, 1, 175}, {2, 1, 100}, {3, 1, 25}, {3, 1, 175},
+                                     {1, 2, 25}, {1, 2, 175}, {2, 2, 100}, {2, 3, 100}};
+  EXPECT_EQ(keys(trials), expected);
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const PlannedTrial& t = trials[i];
+    const Condition& c = p.conditions[static_cast<std::size_t>(t.condition) - 1];
+    EXPECT_EQ(t.position, static_cast<int>(i) + 1);
+    EXPECT_EQ(std::tie(t.line, t.shape, t.figure_size, t.test_length),
+              std::tie(c.line, c.shape, c.figure_size, c.test_length));
+    EXPECT_EQ(t.start_from, c.start_length         ? StartFrom::plan_row
+                            : t.start_length == 25 ? StartFrom::first_box
+                                                   : StartFrom::second_box);
+  }
+}
+
+TEST(TrialOrder, TheSeedDrawsEachRepetitionsOrderAndOnlyThat) {
+  const plan::Plan p = classic_plan();
+  const std::vector<PlannedTrial> sequential = plan::plan_trials(p, {0, Order::sequential, 2}, {});
+  ASSERT_EQ(sequential.size(), 56u);
+  std::set<std::vector<Key>> orders;
+  for (std::uint32_t seed : {0u, 1u, 2u, 3u, 42u, 4294967295u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<PlannedTrial> trials = plan::plan_trials(p, {seed, Order::random, 2}, {});
+    EXPECT_EQ(trials, plan::plan_trials(p, {seed, Order::random, 2}, {}));
+    orders.insert(keys(trials));
+    // The first 28 trials are repetition 1, each condition from each start once.
+    for (std::size_t half = 0; half < 2; ++half) {
+      const auto from = trials.begin() + static_cast<std::ptrdiff_t>(half * 28);
+      std::vector<PlannedTrial> block(from, from + 28);
+      std::vector<PlannedTrial> planned(sequential.begin() + static_cast<std::ptrdiff_t>(half * 28),
+                                        sequential.begin() + static_cast<std::ptrdiff_t>(half * 28 + 28));
+      std::sort(block.begin(), block.end(), [](const PlannedTrial& a, const PlannedTrial& b) {
+        return std::tie(a.condition, a.start_length) < std::tie(b.condition, b.start_length);
+      });
+      for (std::size_t i = 0; i < 28; ++i) block[i].position = planned[i].position;
+      EXPECT_EQ(block, planned);
+    }
+  }
+  EXPECT_EQ(orders.size(), 6u) << "two seeds gave the same order";
+  EXPECT_EQ(orders.count(keys(sequential)), 0u);
+}
+
+TEST(TrialOrder, RefusesARunOfMoreTrialsThanAPlanMayHave) {
+  plan::Plan p{"design.csv", "ab12", {}};
+  for (int i = 1; i <= 50; ++i) p.conditions.push_back({i, i + 1, kSquare, 80, 60, {}, {}});
+  EXPECT_EQ(plan::plan_trials(p, {1, Order::random, 100}, {}).size(), plan::kMostTrials);
+  p.conditions.push_back({51, 52, kSquare, 80, 60, 30, 1});
+  try {
+    plan::plan_trials(p, {1, Order::random, 100}, {});
+    ADD_FAILURE() << "accepted";
+  } catch (const plan::PlanError& e) {
+    EXPECT_STREQ(e.what(), "design.csv: 10001 trials, more than the 10000 a plan may have");
+  }
+}
+
+struct ResumeCase {
+  const char* what;
+  std::vector<plan::RecordedTrial> rows;
+  plan::ResumeRequest request;
+  std::vector<std::size_t> missing;  // when it resumes
+  std::string refusal;               // when it does not
+  std::uint32_t seed = 7;            // of the run it resumes
+};
+
+TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
+  const plan::Plan p{
+      "design.csv", "ab12", {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}};
+  const RunSettings run7{7, Order::random, 1};
+  const RunSettings run9{9, Order::random, 1};
+  const auto row = [](std::string observer, std::string sha, RunSettings run, int position) {
+    return plan::RecordedTrial{std::move(observer), "design.csv", std::move(sha), run, position};
+  };
+  const plan::RecordedTrial no_plan{"P01", "", "", {}, 0};
+  const std::string of = "plan design.csv for observer 'P01'";
+  const ResumeCase cases[] = {
+      {"after two trials, among rows without a plan and of another observer",
+       {no_plan, row("P01", "ab12", run7, 1), row("P02", "ab12", run7, 3), row("P01", "ab12", run7, 2)},
+       {"P01", {}, {}, {}},
+       {2, 3},
+       ""},
+      {"a trial the closing window ended",
+       {row("P01", "ab12", run7, 1), plan::RecordedTrial{"P01", "design.csv", "ab12", run7, 2, false}},
+       {"P01", {}, {}, {}},
+       {1, 2, 3},
+       ""},
+      {"a trial between two with rows",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run7, 3)},
+       {"P01", 7, Order::random, 1},
+       {1, 3},
+       ""},
+      {"the run that the seed names",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 2)},
+       {"P01", 9, {}, {}},
+       {0, 2, 3},
+       "",
+       9},
+      {"no rows of this observer",
+       {no_plan, row("P02", "ab12", run7, 1)},
+       {"P01", {}, {}, {}},
+       {},
+       "the record holds no rows of " + of + ": start without --resume"},
+      {"rows of other plans only",
+       {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1},
+        plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
+        plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 2}},
+       {"P01", {}, {}, {}},
+       {},
+       "the record holds no rows of " + of +
+           ", only of plan other.csv and third.csv: start without --resume"},
+      {"the plan file changed since",
+       {row("P01", "cd34", run7, 1)},
+       {"P01", {}, {}, {}},
+       {},
+       "the record's rows of " + of +
+           " were made from other contents of that file: resume with the file as it was then, or start a new "
+           "record"},
+      {"another seed",
+       {row("P01", "ab12", run7, 1)},
+       {"P01", 8, {}, {}},
+       {},
+       "the record's rows of " + of +
+           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
+           "options that differ"},
+      {"another order",
+       {row("P01", "ab12", run7, 1)},
+       {"P01", {}, Order::sequential, {}},
+       {},
+       "the record's rows of " + of +
+           " were made with seed 7, order random, repetitions 1, not as the options say: leave out the "
+           "options that differ"},
+      {"two runs",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)},
+       {"P01", {}, {}, {}},
+       {},
+       "the record holds 2 runs of " + of +
+           " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with "
+           "--seed, --order or --repetitions"},
+      {"all done",
+       {row("P01", "ab12", run7, 4), row("P01", "ab12", run7, 2), row("P01", "ab12", run7, 1),
+        row("P01", "ab12", run7, 3)},
+       {"P01", {}, {}, {}},
+       {},
+       "all 4 trials of " + of + " are recorded already: nothing to resume"},
+      {"a trial the run does not have",
+       {row("P01", "ab12", run7, 5)},
+       {"P01", {}, {}, {}},
+       {},
+       "the record has a row of " + of + " at trial 5, but the run has 4 trials: the record was changed"},
+      {"repetitions no run has",
+       {row("P01", "ab12", {7, Order::random, 0}, 1)},
+       {"P01", {}, {}, {}},
+       {},
+       "the record's rows of " + of +
+           " were made with seed 7, order random, repetitions 0, which no run of this plan can have: the "
+           "record was changed"},
+  };
+  for (const ResumeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const plan::ResumeResult result = plan::resume(p, {}, c.request, c.rows);
+    EXPECT_EQ(result.refusal, c.refusal);
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(result.resumption);
+      continue;
+    }
+    ASSERT_TRUE(result.resumption);
+    const RunSettings run{c.seed, Order::random, 1};
+    EXPECT_EQ(result.resumption->run, run);
+    EXPECT_EQ(result.resumption->trials, plan::plan_trials(p, run, {}));
+    EXPECT_EQ(result.resumption->missing, c.missing);
+    EXPECT_EQ(result.resumption->recorded, 4 - c.missing.size());
+  }
+}
+
+}  // namespace

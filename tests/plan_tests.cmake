@@ -1,0 +1,2 @@
+# Plans of trials, without a window.
+baldwin_test(plan_test SOURCES plan_test.cpp LIBS baldwin_plan)
