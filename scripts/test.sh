@@ -15,9 +15,11 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 echo "== plain build"
 # No debug information in the plain build: less compile time, and the sanitizer
-# build below keeps it for its reports.
+# build below keeps it for its reports. Hardened as Debian builds, for the package
+# made of this build; the tests thus run the very programs it ships.
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DBALDWIN_HARDENING=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs"
 
