@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts beside the two programs, in the Linux desktop's layout,
 # and the Debian package CPack makes of it. Only the programs (their own install()
 # lines) and these files are installed: nothing of the tests or benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One finished trial as a line of the record file: RFC 4180 CSV, UTF-8, "\n" line ends,
 // one header line naming the columns. Plain C++, so the format is checked without a

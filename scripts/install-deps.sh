@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the project needs to build, run and test.
 # Checks first: when everything is present it needs no root and changes nothing, so
 # any user can run the README's commands; only for missing packages does it ask for

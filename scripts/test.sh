@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs all tests in both, installs the Debian package of
 # the plain build and starts it (as root), then runs the fuzz targets for a short,

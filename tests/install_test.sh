@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed files, staged in a DESTDIR folder as a package would hold them.
 # Usage: install_test.sh CHECK BUILD_DIR SOURCE_DIR APP_ID
 #   stage      install the build into BUILD_DIR/install-stage with prefix /usr

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed files, staged once with DESTDIR and then checked one aspect at a time.
 set(install_check bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh)
 set(install_args ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${BALDWIN_APP_ID})

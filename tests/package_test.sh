@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package end to end, on this machine: build it with CPack, check it with
 # lintian, install it with apt-get, run the installed baldwin-render, start the
 # installed baldwin the way the menu does (the desktop entry's Exec line, found on PATH)

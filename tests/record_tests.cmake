@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The record of the trials and the command line, without a window.
 baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record)
 baldwin_test(command_line_test SOURCES command_line_test.cpp LIBS baldwin_app)

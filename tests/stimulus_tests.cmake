@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The drawing rules, the two stimuli, the BMP writer and the renderer.
 baldwin_test(figure_test SOURCES figure_test.cpp LIBS baldwin_stimulus)
 baldwin_test(stimulus_drawing_test SOURCES stimulus_drawing_test.cpp LIBS baldwin_stimulus)
