@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cmake --graphviz=deps.dot build` draws the programs and our libraries only.
 set(GRAPHVIZ_EXTERNAL_LIBS OFF)
 set(GRAPHVIZ_INTERFACE_LIBS OFF)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the program sets up around its window: the platform choice made before the
 // application object exists, the application title, the icon and the window font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's options. Without any, the program is the plain experiment window;
 // --log turns on the record of every trial. No Qt here: the parsing is checked without

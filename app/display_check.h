@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where no window can be shown, Qt would print a misleading note about reinstalling
 // and abort with a core dump. The program says plainly what it needs instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program: one window, opened with both stimuli drawn, until it is closed.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The experiment window: both stimuli, the fields for their parameters, the adjustment
 // control of the comparison length and the buttons. All behaviour is in the handlers;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record of a run started with --log: the file, opened before the window, the
 // recorder the window feeds, and, once the window has closed, the rows the disk did not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // While recording, SIGTERM, SIGINT and SIGHUP (kill, Ctrl+C, a logout) close the window
 // instead of ending the process at once, so the running trial still gets its row and the

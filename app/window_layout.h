@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's stored layout, as data: one row per control in creation order (back to
 // front), and the display scaling that adapts it to the screen. No Qt here, so the

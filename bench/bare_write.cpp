@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the renderer: a program that only puts given bytes in a file, as
 // durably (written, flushed to the disk) and with nothing else.
 // Usage: bare_write SOURCE TARGET [SOURCE TARGET ...]; the sources are read first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A new folder for a benchmark's files, inside the folder named by the environment
 // variable if it is set, else inside the system's temporary folder. Empty when it

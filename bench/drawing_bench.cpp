@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole comparison stimulus on a 400 x 400 canvas, with everyday and with extreme
 // parameters, against the floor: filling the same bitmap, every pixel once.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending a recorded trial (its row formatted, appended and fsync'ed) against the floor:
 // a bare 200-byte append and fsync to a file in the same folder. The difference should
 // be no more than the formatting; the goal is a ratio within 1.2, read best from the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Ending a recorded trial against a bare 200-byte append and fsync.
 add_executable(record_bench record_bench.cpp)
 baldwin_target(record_bench)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's whole run as a user starts it (a new process: loading, drawing,
 // encoding, the safe write) against the floor, a program that only writes the same
 // bytes: one file, and a set of 1,000 files in one run against 1,000 bare writes.

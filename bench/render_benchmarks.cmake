@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The renderer's whole run, one file and a set of 1,000, against a program that only
 # writes the same bytes.
 add_executable(bare_write bare_write.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole save of the 400 x 400 test stimulus (encoding, a temporary file flushed to
 // the disk, the rename, the folder flushed) against the floor: the same 480054 bytes
 // written over a file in the same folder and flushed to the disk.

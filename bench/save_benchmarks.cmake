@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The whole save of the test stimulus against a plain write and flush of its bytes.
 add_executable(save_bench save_bench.cpp)
 baldwin_target(save_bench)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One adjustment step as the observer makes it (Up delivered to the window, the spin
 // edit steps, the comparison is redrawn and Image2 repaints) against the drawing alone.
 #include <benchmark/benchmark.h>

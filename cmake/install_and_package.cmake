@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts beside the two programs, in the Linux desktop's layout,
 # and the Debian package CPack makes of it. Only the programs (their own install()
 # lines) and these files are installed: nothing of the tests or benchmarks.
@@ -26,19 +27,58 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/baldwin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${BALDWIN_APP_ID}.svg)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/baldwin.1 ${PROJECT_SOURCE_DIR}/resources/baldwin-render.1
+
+# Named in the package's control file, changelog and copyright.
+set(BALDWIN_MAINTAINER "baldwin developers <baldwin-illusion@users.noreply.github.com>"
+    CACHE STRING "Name and e-mail address of the Debian package's maintainer")
+configure_file(${PROJECT_SOURCE_DIR}/resources/copyright.in ${generated}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/changelog.in ${generated}/changelog @ONLY)
+
+# Man pages and the changelog are installed gzipped, as Debian does; -n leaves out the
+# time and name, so the same sources give the same bytes.
+set(gzipped)
+foreach(file IN ITEMS ${PROJECT_SOURCE_DIR}/resources/baldwin.1
+                      ${PROJECT_SOURCE_DIR}/resources/baldwin-render.1 ${generated}/changelog)
+  cmake_path(GET file FILENAME name)
+  add_custom_command(OUTPUT ${generated}/${name}.gz
+    COMMAND gzip -9nc ${file} > ${generated}/${name}.gz
+    DEPENDS ${file} VERBATIM)
+  list(APPEND gzipped ${generated}/${name}.gz)
+endforeach()
+add_custom_target(baldwin_gzipped_docs ALL DEPENDS ${gzipped})
+install(FILES ${generated}/baldwin.1.gz ${generated}/baldwin-render.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# A stripped install (cpack, cmake --install --strip) also drops the compiler's name and
+# version that each program keeps in its .comment section, as Debian's packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program $<TARGET_FILE_NAME:baldwin> $<TARGET_FILE_NAME:baldwin-render>)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 # cpack -G DEB in the build folder: baldwin_<version>_<arch>.deb.
 set(CPACK_PACKAGE_NAME baldwin)
 set(CPACK_PACKAGE_VENDOR "baldwin developers")
-set(CPACK_PACKAGE_CONTACT "baldwin developers")
+set(CPACK_PACKAGE_CONTACT "${BALDWIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Debian shows these lines as they are: each under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "\
 A desktop program for one experiment in visual psychophysics: the observer
-lengthens or shortens a comparison line with the arrow keys, one screen pixel per
-press, until it looks as long as a test line with red squares or circles at its
-ends. Also baldwin-render, which draws either figure into a BMP or PNG file.")
+lengthens or shortens a comparison line with the arrow keys, one screen pixel
+per press, until it looks as long as a test line with red squares or circles
+at its ends.
+
+Started with --log FILE, it appends one CSV row per finished trial to FILE
+(observer, times, figure, start and final length, constant error, key
+presses), each on the disk before the next trial begins, and on exit prints
+the constant error per condition. Without --log it keeps no record.
+
+Also baldwin-render, which draws either figure into a BMP or PNG file.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -48,4 +88,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # window's, and Qt's Japanese translations.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-horai-umefont, qt6-translations-l10n")
+# Without a display the program says to run it under xvfb-run.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xvfb)
 include(CPack)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/bmp_writer.h"
 
 #include <limits>

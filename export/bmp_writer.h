@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The test stimulus as a 24-bit BMP file, put in place by the safe write.
 #include <cstdint>

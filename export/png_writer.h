@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A bitmap as a PNG file through libpng: 8-bit RGB, no alpha, no gamma, colour-profile
 // or sRGB chunk, so that every viewer shows the stored values as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fileio/safe_save.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Putting a file's bytes at a path so that the path holds either the old file untouched
 // or the complete new one, and so that nothing is left behind by a failure or a kill.

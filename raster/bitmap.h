@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A true-colour bitmap of fixed size, all white when made. Rows from 0 at the top.
 #include <cstdint>

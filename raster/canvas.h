@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A bitmap with its drawing state (pen colour, brush colour, current position), kept
 // between operations. The operations take any 32-bit coordinates: what falls outside

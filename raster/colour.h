@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Colour values as the window code passes them around: $00BBGGRR, red in the lowest byte.
 #include <cstdint>

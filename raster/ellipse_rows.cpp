@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ellipse_rows.h"
 
 #include <algorithm>

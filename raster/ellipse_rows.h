@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which pixels of each row belong to the ellipse inscribed in a box of w x h pixels.
 //

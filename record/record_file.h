@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record file: opened for appending before the window opens, each row on the disk
 // (written and fsync'ed) before the call returns. Several programs may append to one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/trial_recorder.h"
 
 #include <cmath>

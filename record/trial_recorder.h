@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window tells the record while trials run: a trial has started, the observer
 // stepped or typed, the comparison read a figure size, the trial has ended. A trial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/trial_row.h"
 
 #include <algorithm>

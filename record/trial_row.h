@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One finished trial as a line of the record file: RFC 4180 CSV, UTF-8, one header line
 // naming the columns. The columns are declared once, in trial_row.cpp, each with the

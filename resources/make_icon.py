@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the program icon, 32 x 32 in at most 16 colours: baldwin_icon.xpm, which the
 window shows, and the same picture for the desktop: icons/<N>/baldwin.png enlarged
 pixel for pixel (nearest neighbour) to the icon theme's sizes, and icons/baldwin.svg.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the project needs to build, run and test.
 # Checks first: when everything is present it needs no root and changes nothing, so
 # any user can run the README's commands; only for missing packages does it ask for
@@ -8,14 +9,15 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libpng-dev nettle-dev libssl-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libgl-dev
+  qt6-base-dev qt6-base-dev-tools
   fonts-horai-umefont qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
+  # the tests read the record's CSV files back with Python's csv module
+  python3
   # the installed files' checks and the Debian package
-  desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file
+  desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file lintian
   # the program on a Wayland desktop, through XWayland
   weston xwayland
 )

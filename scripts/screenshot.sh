@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A PNG of the whole program window as it opens, on a private Xvfb display.
 # Usage: scripts/screenshot.sh [path/to/baldwin] [out.png]  (out.png: docs/window.png, the
 # README's picture, unless given)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs all tests in both, installs the Debian package of
 # the plain build and starts it (as root), then runs the fuzz targets for a short,
@@ -15,9 +16,11 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 echo "== plain build"
 # No debug information in the plain build: less compile time, and the sanitizer
-# build below keeps it for its reports.
+# build below keeps it for its reports. Hardened as Debian builds, for the package
+# made of this build; the tests thus run the very programs it ships.
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DBALDWIN_HARDENING=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs"
 

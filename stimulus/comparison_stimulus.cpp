@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stimulus/comparison_stimulus.h"
 
 #include "stimulus/figure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The comparison stimulus (a black line with white-filled, black-outlined inducing
 // figures inside a black frame) and the rules of the control that adjusts its length.

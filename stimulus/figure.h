@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drawing rules both stimuli share: reading a box's text as a whole number,
 // half-even halving, and the figure rule that places the line and the two inducing

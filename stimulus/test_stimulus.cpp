@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stimulus/test_stimulus.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The test stimulus: a black line with a filled red inducing figure at each end, on a
 // white field. The texts are those of the boxes for L and S, read at the step where

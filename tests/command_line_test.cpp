@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's options: what each form asks for, and the real program's answer to
 // every form that must not open a window (message, exit status, the file left alone).
 #include <gtest/gtest.h>

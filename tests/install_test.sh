@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed files, staged in a DESTDIR folder as a package would hold them.
 # Usage: install_test.sh CHECK BUILD_DIR SOURCE_DIR APP_ID
 #   stage      install the build into BUILD_DIR/install-stage with prefix /usr
 #   files      the staged file list is exactly tests/data/installed_files.txt
-#   desktop    desktop-file-validate; Exec names an installed program, Icon an installed icon
+#   desktop    desktop-file-validate without a word; Exec names an installed program,
+#              Icon an installed icon
 #   metainfo   appstreamcli validate, offline; it names the desktop entry
+#   release    the changelog's and the metainfo's newest release are the program's version
 #   man        each man page renders without a warning and names every option of --help
 #   icons      every icon is the window's 32 x 32 picture, enlarged pixel for pixel
 set -euo pipefail
@@ -28,7 +31,9 @@ files)
   ;;
 desktop)
   entry=$usr/share/applications/$id.desktop
-  desktop-file-validate "$entry" || fail "desktop-file-validate"
+  # Its hints too: one says that the entry would be listed under two menus.
+  said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $said"
+  [ -z "$said" ] || fail "desktop-file-validate: $said"
   exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
   [ -x "$usr/bin/$exec_program" ] || fail "Exec=$exec_program is no installed program"
   icon=$(sed -n 's/^Icon=//p' "$entry")
@@ -42,17 +47,24 @@ metainfo)
     || fail "the metainfo does not name $id.desktop"
   grep -qE '<image>https://[^<]+\.png</image>' "$metainfo" || fail "no screenshot address"
   ;;
+release)
+  version=$("$usr/bin/baldwin" --version | sed -n '1s/^baldwin //p')
+  changelog=$(zcat "$usr/share/doc/baldwin/changelog.gz" | sed -n '1s/^baldwin (\([^)]*\)).*/\1/p')
+  [ "$changelog" = "$version" ] || fail "the changelog's newest entry is '$changelog', not $version"
+  metainfo=$(grep -m1 -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xml" | cut -d'"' -f2)
+  [ "$metainfo" = "$version" ] || fail "the metainfo's newest release is '$metainfo', not $version"
+  ;;
 man)
-  for page in "$usr"/share/man/man1/*.1; do
-    warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
+  for page in "$usr"/share/man/man1/*.1.gz; do
+    warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -K utf8 -Tutf8 2>&1)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   done
   # Programs that have --help: every long option it lists is in the man page
   # (where roff writes each - as \-).
   for program in baldwin baldwin-render; do
-    page=$usr/share/man/man1/$program.1
+    page=$usr/share/man/man1/$program.1.gz
     for option in $("$usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
-      grep -qF -- "${option//-/\\-}" "$page" || fail "$program.1 does not describe $option"
+      zgrep -qF -- "${option//-/\\-}" "$page" || fail "$program.1 does not describe $option"
     done
   done
   ;;

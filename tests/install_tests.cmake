@@ -1,9 +1,10 @@
+# SPDX-License-Identifier: MIT
 # The installed files, staged once with DESTDIR and then checked one aspect at a time.
 set(install_check bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh)
 set(install_args ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${BALDWIN_APP_ID})
 add_test(NAME install_stage COMMAND ${install_check} stage ${install_args})
 set_tests_properties(install_stage PROPERTIES FIXTURES_SETUP installed)
-foreach(check files desktop metainfo man icons)
+foreach(check files desktop metainfo release man icons)
   add_test(NAME install_${check} COMMAND ${install_check} ${check} ${install_args})
   set_tests_properties(install_${check} PROPERTIES FIXTURES_REQUIRED installed)
 endforeach()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Started where no window can be shown, the program says so in one line and exits
 # with status 1: no Qt abort, no core dump, nothing on standard output.
 # Usage: no_display_test.sh path/to/baldwin

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package end to end, on this machine: build it with CPack, install it with
-# apt-get, run the installed baldwin-render, start the installed baldwin the way the
-# menu does (the desktop entry's Exec line, found on PATH) until its window appears on
-# a private Xvfb display, then remove the package again. Needs root.
+# SPDX-License-Identifier: MIT
+# The Debian package end to end, on this machine: build it with CPack, check it with
+# lintian, install it with apt-get, run the installed baldwin-render, start the
+# installed baldwin the way the menu does (the desktop entry's Exec line, found on PATH)
+# until its window appears on a private Xvfb display, then remove the package again.
+# Needs root.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -28,6 +30,22 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Debian's checker: no error, no warning, and of its notes none on hardening (the build
+# is configured with -DBALDWIN_HARDENING=ON). The stack protector it does not check.
+report=$(lintian --display-info --fail-on none "$deb" 2>"$work/lintian.stderr") \
+  || { cat "$work/lintian.stderr" >&2; echo "lintian did not run" >&2; exit 1; }
+echo "lintian: ${report:-nothing to report}"
+if grep -qE '^[EW]: |hardening-' <<<"$report"; then
+  echo "lintian finds errors, warnings or a binary not hardened" >&2
+  exit 1
+fi
+dpkg-deb --extract "$deb" "$work/package"
+for program in "$work"/package/usr/bin/*; do
+  readelf --dyn-syms -W "$program" | grep ' __stack_chk_fail' >/dev/null \
+    || { echo "${program#"$work/package"}: no stack protector" >&2; exit 1; }
+done
+
 DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" --no-install-recommends "$deb" >/dev/null
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}' baldwin)"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window-wide keyboard rules and the controls that take part in them: tab sequence,
 // push buttons, the close button, edit boxes, the radio group.
 #include "support/platform_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GUI tests need the application object before any widget exists.
 #include <gtest/gtest.h>
 

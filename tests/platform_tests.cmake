@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The platform controls, driven on the offscreen platform. The program has its own main
 # (the application object must exist before any widget); its cases run as platform.*.
 baldwin_test(platform_controls_test OWN_MAIN QT

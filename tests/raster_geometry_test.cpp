@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster's rules where no measured record reaches: ellipses of any size, shapes
 // partly or far outside the bitmap, coordinates at the ends of the 32-bit range.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every measured record of the platform's drawing calls, redrawn by our raster and
 // compared pixel for pixel over the whole 400 x 400 bitmap.
 #include <gtest/gtest.h>

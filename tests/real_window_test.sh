@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program on a real X server: where its window opens, that Up in it makes the
 # comparison line one pixel longer on screen, that a path typed into Edit3 and a click on
 # "テスト刺激を保存" write the renderer's file of the same stimulus, and that Alt+C ends it

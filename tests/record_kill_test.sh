@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program recording under Xvfb: three settings made with the Up key and
 # "次の試行", a SIGKILL during the fourth trial, and exactly three complete rows in the
 # file. Then a second run on the same file: one setting, Alt+C, a fourth row appended

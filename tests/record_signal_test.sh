@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program recording under Xvfb, stopped by a signal during a trial (kill,
 # Ctrl+C, a logout): the running trial still gets its complete row, the summary is on
 # standard output and the shell sees the signal (status 128 + N). The same with an error

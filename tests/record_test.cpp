@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record file without a window: the row's text, quoting as a CSV reader takes it
 // back, the checks on an existing file, rows kept while the disk refuses them, and the
 // recorder's counts and summary.

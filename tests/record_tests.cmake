@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The record of the trials and the command line, without a window.
 baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record)
 # Two real programs on one record file; some cases mount a small tmpfs (root only).

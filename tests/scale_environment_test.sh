@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Scale factors a desktop session may put into the environment must not scale the
 # window: it opens at its designed size, and the test stimulus on screen is the
 # renderer's, pixel for pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the window, and adjusting the comparison from the keyboard.
 #include <QDateTime>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The right-click menu of the edit boxes and the spin edit speaks Japanese like every
 // other text of the window.
 #include <QContextMenuEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an unreadable box leaves behind: each failing read ends the handler there, with
 // one error box, and nothing done before it is undone.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The focus frame of the push buttons: shown on the button with the focus however it got
 // there (a mouse save hands it to 次の試行), and on no other control.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and the mouse as the observer uses them: the tab sequence, the shape
 // items, Enter and Escape, and the ways of closing.
 #include <QLineEdit>

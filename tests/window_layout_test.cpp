@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's geometry at the design resolution and scaled, the title made from the
 // program file's name, and the icon.
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording through the window: trials driven with keys and clicks and the rows they
 // leave, trials whose start failed, rows the disk refused, the label that names the
 // file, and that recording changes nothing that is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "テスト刺激を保存" through the window: the path as typed into Edit3, the file's bytes,
 // where the focus goes, and what a failure leaves behind.
 #include <QCoreApplication>

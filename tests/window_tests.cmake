@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The experiment window, driven through its real event routing on the offscreen
 # platform, and the real program under Xvfb.
 baldwin_test(window_test OWN_MAIN QT

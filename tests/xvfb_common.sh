@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts that run the real program under Xvfb: a private X display,
 # ended when the calling script exits.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program on a Wayland desktop: a headless Weston compositor with XWayland, the
 # program started as a session would start it (WAYLAND_DISPLAY and DISPLAY both set).
 # Its window must appear through XWayland at the designed size, and the test stimulus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // baldwin-render: draws stimuli with the program's own drawing code and writes them as
 // BMP or PNG files, one file or a whole set in one run, for figures and for experiments
 // run in other programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/manifest.h"
 
 #include <nettle/sha2.h>

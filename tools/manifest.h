@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The CSV file that lists a set's files: one line for each file once it is complete, so a
 // run stopped at any point leaves a list of exactly the files it made.

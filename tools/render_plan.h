@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The renderer's command line, read and checked whole into the list of files to make,
 // before anything is allocated or drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The close button: caption "閉じる(&C)" (Alt+C from any control), an open door to the
 // left of the caption. A click closes its window; no handler of the program runs.

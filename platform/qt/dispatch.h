@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one place where a failure of an event handler is caught. Every call of a handler
 // that an event (key, mouse, timer) causes goes through run_guarded, so that nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A single-line edit box with a sunken border. No character is filtered and the length
 // is not limited. The whole text is selected when the focus arrives from the keyboard or

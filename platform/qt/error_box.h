@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The error box: the one way a failure reaches the user.
 #include <functional>

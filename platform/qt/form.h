@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The top-level window base. It owns the window-wide keyboard rules: the tab sequence,
 // the arrow keys on buttons and the group frame, Alt+C and plain C for the close button,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shows one bitmap at its top-left corner, unscaled, one bitmap pixel per device pixel.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One line of text on the window background, as wide and high as its text.
 #include <QLabel>

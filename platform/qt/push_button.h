@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A push button that is never a default button. A mouse click, Enter or Space runs
 // on_click through the dispatch boundary; the arrow keys move the focus along the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/radio_group.h"
 
 #include <QFocusEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A titled frame of radio items. on_click runs (through the dispatch boundary) exactly
 // when the user makes an unselected item the selected one: a click on it, or the focus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/spin_edit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The spin edit: a one-line integer field with an up and a down arrow button at its
 // right end. Its text is its only state; the value is read from the text every time.

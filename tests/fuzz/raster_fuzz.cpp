@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random drawing operations with random 32-bit coordinates on a small bitmap. Besides
 // what the sanitizers catch, every ellipse small enough to walk is checked against the
 // step-by-step tracer, and every small shape against the same shape drawn whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer reading against a plain second reading written from the rules, and the
 // halving against floating point, for any text.
 #include <cmath>

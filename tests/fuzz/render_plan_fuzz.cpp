@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's command line, from any bytes split into arguments at NUL and newline:
 // either a one-line refusal or a plan that keeps every limit and names every file once.
 #include <cstddef>

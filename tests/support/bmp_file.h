@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // 400 x 400 24-bit BMP files worked out by hand: the 54 header bytes, a whole file from
 // a pixel rule, and a pixel read back.

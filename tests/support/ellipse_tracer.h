@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ellipse tracer walked step by step through the first quadrant (one step per pixel
 // of the curve): the slow, obvious form of the rule the raster computes row by row.

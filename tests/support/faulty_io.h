@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File calls that fail where a test says: a full disk after so many bytes, short
 // writes, a write that takes nothing, an interrupted call, a failing flush to disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file's bytes, read or written whole.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small window with one control of each kind, and input sent the way the window
 // system sends it: keys to the window (reaching whatever has the focus), mouse events

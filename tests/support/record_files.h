@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Record files for tests: a file's text, a CSV reader that is not ours, and a disk that
 // really fills up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the stimuli look like on a 400 x 400 canvas, worked out by hand rather than by
 // the drawing code: the cleared image, and the test stimulus with the default boxes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fresh folder for a test's files, removed with everything in it afterwards, whatever
 // permissions a test left on them. Mixed into a fixture: dir_, at(name), entries().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real window on the offscreen platform, opened as the program opens it, with the
 // error box replaced by a recorder. Keys and clicks go to the window's QWindow, so they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures the window must show with the stored texts (S = 80, squares), built
 // pixel by pixel from their description, and a readable account of where two differ.
