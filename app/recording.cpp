@@ -35,9 +35,7 @@ void Recording::attach(TForm1& form) {
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
-  // The box of a refused row speaks of the next trial's row: at the close there is none,
-  // so the rows left are the close box's.
-  form.end_recording(false);
+  form.end_recording();
   record::RowsKept where;
   where.path = file_.path();
   if (!stopped_by_signal) save_unsaved_rows(where);

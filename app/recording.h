@@ -36,8 +36,6 @@ class Recording {
   // The file the unsaved rows go to instead ("" for none): the file dialog, or a test's.
   std::function<std::string(const std::string& record_path)> choose_other_file;
 
-  const record::RecordFile& file() const { return file_; }
-
  private:
   Recording(const Options& options, bmp::FileIo& io);
   void save_unsaved_rows(record::RowsKept& where);

@@ -224,14 +224,14 @@ TEST_F(WindowRecord, ClosedWhileTheBoxOfARefusedRowIsOpen) {
   EXPECT_EQ(file->kept_rows(), 1u);
 }
 
-// After a signal nobody may be at the screen: the last row, refused, is kept (and printed
-// by the caller) without a box waiting for OK.
-TEST_F(WindowRecord, ARefusedLastRowAfterASignalOpensNoBox) {
+// The last row, refused, is kept for the close box (or, after a signal, printed by the
+// caller) without an error box that speaks of a next trial.
+TEST_F(WindowRecord, ARefusedLastRowOpensNoErrorBox) {
   open();
   key(Qt::Key_Up);
   disk.fail_after = disk.written;
   form->close();
-  form->end_recording(false);
+  form->end_recording();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(file->kept_rows(), 1u);
 }
