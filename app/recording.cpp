@@ -8,8 +8,7 @@
 namespace baldwin {
 
 Recording::Recording(const Options& options, bmp::FileIo& io)
-    : choose_other_file(choose_file_for_unsaved_trials),
-      io_(io),
+    : io_(io),
       file_(*options.log_path, io),
       recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
                                        0, BALDWIN_VERSION}),
@@ -64,7 +63,7 @@ void Recording::save_unsaved_rows(record::RowsKept& where) {
         }
         break;
       case UnsavedTrialsChoice::save_elsewhere: {
-        const std::string other = choose_other_file(file_.path());
+        const std::string other = choose_file_for_unsaved_trials(file_.path());
         if (other.empty()) break;
         try {
           record::RecordFile elsewhere(other, io_);

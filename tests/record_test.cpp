@@ -303,6 +303,49 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
   }
 }
 
+// Gone from its path: said once, then the rows are only kept; a retry writes them into
+// whatever file is at the path by then (the one put back, or a new one).
+TEST(RecordFile, AFileGoneFromItsPathStopsTheWritingUntilARetry) {
+  const struct {
+    const char* what;
+    bool put_back;
+  } cases[] = {{"deleted, then a new file", false}, {"moved away and put back", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempFolder dir;
+    const std::string path = dir.at("r.csv");
+    RecordFile file(path);
+    TrialRow row = sample_row();
+    const auto append = [&](int n) {
+      row.trial = n;
+      file.append(row);
+    };
+    append(1);
+    std::filesystem::rename(path, dir.at("moved.csv"));
+    try {
+      append(2);
+      ADD_FAILURE() << "the row went to a file that no longer has this name";
+    } catch (const CannotWriteRecord& e) {
+      EXPECT_EQ(e.problem().kind, record::WriteProblem::file_gone);
+      EXPECT_NE(std::string(e.what()).find("このファイルにはもう書き込みません"), std::string::npos);
+    }
+    EXPECT_NO_THROW(append(3));
+    EXPECT_TRUE(file.stopped());
+    EXPECT_EQ(file.kept_rows(), 2u);
+    if (c.put_back) std::filesystem::rename(dir.at("moved.csv"), path);
+    file.retry();
+    EXPECT_EQ(file.kept_rows(), 0u);
+    const auto records = read_csv_with_python(path);
+    std::vector<std::string> trials;
+    for (std::size_t i = 1; i < records.size(); ++i) trials.push_back(records[i][2]);
+    const std::vector<std::string> expected =
+        c.put_back ? std::vector<std::string>{"1", "2", "3"} : std::vector<std::string>{"2", "3"};
+    EXPECT_EQ(trials, expected);
+    append(4);
+    EXPECT_EQ(read_csv_with_python(path).size(), trials.size() + 2);
+  }
+}
+
 TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));

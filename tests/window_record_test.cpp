@@ -2,6 +2,7 @@
 // leave, trials whose start failed, rows the disk refused, the label that names the
 // file, and that recording changes nothing that is drawn.
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -333,7 +334,7 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
 
 // The program's own record, closed as the program closes it, the disk refusing rows
 // where a test says; the box for rows not on the disk is answered by clicking its
-// buttons, and the file dialog behind "save elsewhere" answers with other_path.
+// buttons, and the file dialog behind "save elsewhere" is given other_path.
 class WindowClose : public WindowTest {
  protected:
   struct Answer {
@@ -348,7 +349,6 @@ class WindowClose : public WindowTest {
     options.seed = 0;
     recording = baldwin::Recording::open(options, err, disk);
     ASSERT_TRUE(recording) << err.str();
-    recording->choose_other_file = [this](const std::string&) { return other_path; };
     recording->attach(f);
   }
 
@@ -357,6 +357,12 @@ class WindowClose : public WindowTest {
   int close_and_answer(std::vector<Answer> answers) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        // As its Save or Cancel button does; an empty other_path cancels.
+        if (other_path.empty()) return static_cast<QDialog*>(dialog)->reject();
+        dialog->selectFile(QString::fromStdString(other_path));
+        return static_cast<QDialog*>(dialog)->accept();
+      }
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || box->objectName() != "UnsavedTrialsBox" || !box->isVisible()) return;
       boxes.push_back(box->text());
@@ -440,12 +446,13 @@ TEST_F(WindowClose, UnsavedRowsCanBeSavedInAnotherFile) {
   EXPECT_EQ(first_line(out), "baldwin: 3 trials: 1 written to " + path + ", 2 saved to " + other_path);
 }
 
+// Given up (after a file dialog that was cancelled brought the box back).
 TEST_F(WindowClose, UnsavedRowsGivenUpAreCountedPrintedAndExitWithThree) {
   open();
   refused_trials(1);
-  const int status = close_and_answer({{"discard", {}}});
+  const int status = close_and_answer({{"save_elsewhere", [this] { other_path.clear(); }}, {"discard", {}}});
   EXPECT_EQ(status, baldwin::kExitRowsUnwritten);
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(first_line(out), "baldwin: 2 trials: 0 written to " + path + ", 2 not written");
   EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1 + record::header_line().size()),
             "baldwin: 2 row(s) could not be written to " + path + "; here they are:\n" + record::header_line());
