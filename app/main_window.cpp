@@ -242,13 +242,13 @@ void TForm1::end_recorded_trial(record::EndedBy ended_by, bool report_in_box) {
     // pass for a real setting.
     recorder_->end_trial(ended_by, stimulus::read_integer_or_none(utf8(SpinEdit1->text())));
   } catch (const record::CannotWriteRecord& e) {
-    // Unreported, the row is still kept and the caller prints it.
+    // Unreported, the row is still kept, for the caller's box at the close.
     if (report_in_box) platform::show_error(QString::fromUtf8(e.what()));
   }
 }
 
-void TForm1::end_recording(bool report_in_box) {
-  if (recorder_ != nullptr) end_recorded_trial(record::EndedBy::window_closed, report_in_box);
+void TForm1::end_recording() {
+  if (recorder_ != nullptr) end_recorded_trial(record::EndedBy::window_closed, false);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

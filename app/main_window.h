@@ -78,10 +78,9 @@ class TForm1 : public platform::Form {
   // From now on every trial is recorded; Label32 names the file instead of saying that
   // nothing is saved. Call before start_up.
   void record_to(record::TrialRecorder& recorder);
-  // Ends the running trial as closed with the window; an unwritten row is reported in
-  // the error box unless nobody may be there to answer it (the program was stopped by a
-  // signal).
-  void end_recording(bool report_in_box = true);
+  // Ends the running trial as closed with the window. A row that cannot be written gets
+  // no error box (that box speaks of the next trial's row): it is kept, for the caller.
+  void end_recording();
 
  private:
   void closeEvent(QCloseEvent* event) override;

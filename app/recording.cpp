@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "app/recording.h"
 
 #include <chrono>
@@ -9,8 +8,7 @@
 namespace baldwin {
 
 Recording::Recording(const Options& options, fileio::FileIo& io)
-    : choose_other_file(choose_file_for_unsaved_trials),
-      io_(io),
+    : io_(io),
       file_(*options.log_path, io),
       recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
                                        0, BALDWIN_VERSION}),
@@ -36,9 +34,7 @@ void Recording::attach(TForm1& form) {
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
-  // The box of a refused row speaks of the next trial's row: at the close there is none,
-  // so the rows left are the close box's.
-  form.end_recording(false);
+  form.end_recording();
   record::RowsKept where;
   where.path = file_.path();
   if (!stopped_by_signal) save_unsaved_rows(where);
@@ -67,7 +63,7 @@ void Recording::save_unsaved_rows(record::RowsKept& where) {
         }
         break;
       case UnsavedTrialsChoice::save_elsewhere: {
-        const std::string other = choose_other_file(file_.path());
+        const std::string other = choose_file_for_unsaved_trials(file_.path());
         if (other.empty()) break;
         try {
           record::RecordFile elsewhere(other, io_);

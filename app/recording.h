@@ -3,7 +3,6 @@
 // The record of a run started with --log: the file, opened before the window, the
 // recorder the window feeds, and, once the window has closed, the rows the disk did not
 // take and the summary.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -33,11 +32,6 @@ class Recording {
   // unwritten on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are lost.
   // After a signal no box is shown: nobody may be there to answer it.
   int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
-
-  // The file the unsaved rows go to instead ("" for none): the file dialog, or a test's.
-  std::function<std::string(const std::string& record_path)> choose_other_file;
-
-  const record::RecordFile& file() const { return file_; }
 
  private:
   Recording(const Options& options, fileio::FileIo& io);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "record/record_file.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "record/csv.h"
 
@@ -19,6 +19,25 @@ std::string reason(int error) { return std::strerror(error); }
 
 // What a spreadsheet puts before the first line of a CSV file it saves as UTF-8.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Closes the file it holds unless released, after any Lock made later has let go of it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
 
 // Holds the file's exclusive lock for its lifetime. A file system without locks (an NFS
 // mount without a lock manager) turns `locking` off: one program at a time there.
@@ -113,55 +132,43 @@ void RecordFile::open_file() {
   // then the name is looked up once more.
   for (int attempt = 0;; ++attempt) {
     bool created = true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
+    Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && errno == EEXIST) {
       created = false;
-      fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+      fd = Descriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
     }
-    if (fd < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
-    const auto refuse = [fd](const std::string& why) {
-      ::close(fd);
-      throw CannotUseFile(why);
-    };
+    if (fd.get() < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) refuse(path_ + ": " + reason(errno));
-    if (!S_ISREG(st.st_mode)) refuse(path_ + ": not a regular file");
+    if (::fstat(fd.get(), &st) != 0) throw CannotUseFile(path_ + ": " + reason(errno));
+    if (!S_ISREG(st.st_mode)) throw CannotUseFile(path_ + ": not a regular file");
     // As a save leaves a read-only file alone, even for root.
     if (!io_.may_replace(path_, st.st_mode)) {
-      refuse("cannot open " + path_ + " for appending: " + reason(EACCES));
+      throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(EACCES));
     }
 
-    Lock lock(fd, locking_);
-    if (!path_names(path_, fd) && attempt < 10) {
-      ::close(fd);
-      continue;
-    }
-    const off_t size = size_of(fd);
+    Lock lock(fd.get(), locking_);
+    if (!path_names(path_, fd.get()) && attempt < 10) continue;
+    const off_t size = size_of(fd.get());
     Format format{kRecordVersion, "\n"};
     if (size > 0) {
-      try {
-        format = read_header(fd, size);
-      } catch (const CannotUseFile&) {
-        ::close(fd);
-        throw;
-      }
-      if (!ends_with_line_end(fd, size)) {
-        refuse(path_ + ": the file's last line is incomplete; mend or move the file first");
+      format = read_header(fd.get(), size);
+      if (!ends_with_line_end(fd.get(), size)) {
+        throw CannotUseFile(path_ + ": the file's last line is incomplete; mend or move the file first");
       }
     } else {
       // Empty under the lock: the header is ours to write.
       const std::string header = header_line();
       const auto* data = reinterpret_cast<const std::uint8_t*>(header.data());
-      int error = fileio::write_all(io_, fd, {data, header.size()});
-      if (error == 0 && io_.sync(fd) != 0) error = errno;
+      int error = fileio::write_all(io_, fd.get(), {data, header.size()});
+      if (error == 0 && io_.sync(fd.get()) != 0) error = errno;
       if (error != 0) {
-        if (::ftruncate(fd, 0) != 0) { /* the header's bytes stay; the next run refuses them */ }
+        if (::ftruncate(fd.get(), 0) != 0) { /* the header's bytes stay; the next run refuses them */ }
         if (created) ::unlink(path_.c_str());
-        refuse("cannot write the header to " + path_ + ": " + reason(error));
+        throw CannotUseFile("cannot write the header to " + path_ + ": " + reason(error));
       }
     }
     if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+    fd_ = fd.release();
     version_ = format.version;
     line_end_ = format.line_end;
     return;

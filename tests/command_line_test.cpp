@@ -117,7 +117,8 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
   test_support::write_text(dir.at("theirs.csv"), others);
   const ProgramRun mismatch = run_program({"--log", "theirs.csv"}, dir.path());
   EXPECT_EQ(mismatch.status, 2);
-  EXPECT_NE(mismatch.err.find("theirs.csv: the file exists and does not start with the header"),
+  EXPECT_NE(mismatch.err.find("theirs.csv: the file exists and its header is not that of a baldwin "
+                             "record (column 1 is \"trial\" where a baldwin record has \"observer\")"),
             std::string::npos) << mismatch.err;
   EXPECT_EQ(test_support::read_text(dir.at("theirs.csv")), others);
 

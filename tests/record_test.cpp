@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "record/csv.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 #include "record/trial_row.h"
@@ -56,16 +57,33 @@ TrialRow sample_row() {
   return row;
 }
 
-TEST(TrialRow, EveryColumnUnderItsName) {
-  EXPECT_EQ(record::header_line(),
-            "observer,session,trial,started_at,ended_at,duration_ms,shape,test_length,figure_size,"
-            "figure_size_at_end,start_length,start_box,final_length,constant_error_px,"
-            "constant_error_pct,up_steps,down_steps,edited_by_typing,ended_by,seed,image_width,"
-            "image_height,dpi,program_version\n");
-  EXPECT_EQ(record::format_row(sample_row()),
-            "P01,2026-12-15T07:30:00.000Z,3,2026-12-15T07:31:01.005Z,2026-12-15T07:31:15.250Z,"
-            "14245,circle,60,80,100,150,Edit13,57,-3,-5.000,2,95,true,shape_change,4294967295,"
-            "505,505,120,0.1.0\n");
+// Version 1 is the record as it was before its columns had a version: files of it are
+// still appended to, in their own columns.
+TEST(TrialRow, EveryColumnUnderItsNameInEachVersion) {
+  const std::string v1_header =
+      "observer,session,trial,started_at,ended_at,duration_ms,shape,test_length,figure_size,"
+      "figure_size_at_end,start_length,start_box,final_length,constant_error_px,"
+      "constant_error_pct,up_steps,down_steps,edited_by_typing,ended_by,seed,image_width,"
+      "image_height,dpi,program_version";
+  const std::string v1_row =
+      "P01,2026-12-15T07:30:00.000Z,3,2026-12-15T07:31:01.005Z,2026-12-15T07:31:15.250Z,"
+      "14245,circle,60,80,100,150,Edit13,57,-3,-5.000,2,95,true,shape_change,4294967295,"
+      "505,505,120,0.1.0";
+  EXPECT_EQ(record::header_line(1), v1_header + "\n");
+  EXPECT_EQ(record::format_row(sample_row(), 1), v1_row + "\n");
+  EXPECT_EQ(record::header_line(), v1_header + ",record_version\n");
+  EXPECT_EQ(record::format_row(sample_row()), v1_row + ",2\n");
+  EXPECT_EQ(record::format_row(sample_row(), 2, "\r\n"), v1_row + ",2\r\n");
+  EXPECT_EQ(record::column_names().size(), 25u);
+}
+
+// A box that did not hold a whole number gives no final length and no constant error,
+// rather than 0 and -100 %, which would read as a real setting.
+TEST(TrialRow, NoFinalLengthLeavesItsCellsEmpty) {
+  TrialRow row = sample_row();
+  row.final_length.reset();
+  EXPECT_NE(record::format_row(row).find(",Edit13,,,,2,95,true,"), std::string::npos)
+      << record::format_row(row);
 }
 
 TEST(TrialRow, ValuesAtTheEdges) {
@@ -97,7 +115,13 @@ TEST(TrialRow, QuotesOnlyWhatNeedsIt) {
       {" padded ", "\" padded \""},
       {"田中 太郎", "田中 太郎"},
   };
-  for (const auto& c : cases) EXPECT_EQ(record::csv_field(c.text), c.field) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(csv::field(c.text), c.field) << c.text;
+    if (std::string(c.text).find('\n') == std::string::npos) {
+      const std::string line = "a," + csv::field(c.text) + ",b";
+      EXPECT_EQ(csv::split_line(line), (std::vector<std::string>{"a", c.text, "b"})) << line;
+    }
+  }
 }
 
 TEST(RecordFile, ObserverIdsComeBackThroughACsvReader) {
@@ -112,13 +136,13 @@ TEST(RecordFile, ObserverIdsComeBackThroughACsvReader) {
       TrialRow row = sample_row();
       row.observer = observer;
       row.trial = trial++;
-      file.append(record::format_row(row));
+      file.append(row);
     }
   }
   const auto records = read_csv_with_python(dir.at("r.csv"));
   ASSERT_EQ(records.size(), observers.size() + 1);
   const std::size_t columns = records[0].size();
-  EXPECT_EQ(columns, 24u);
+  EXPECT_EQ(columns, 25u);
   for (std::size_t i = 0; i < observers.size(); ++i) {
     ASSERT_EQ(records[i + 1].size(), columns) << "row " << i + 1;
     EXPECT_EQ(records[i + 1][0], observers[i]);
@@ -132,8 +156,8 @@ TEST(RecordFile, NewOrEmptyFileGetsTheHeaderAndRowsAppendAcrossRuns) {
   const std::string row = record::format_row(sample_row());
   write_text(dir.at("empty.csv"), "");
   for (const char* name : {"new.csv", "empty.csv"}) {
-    { RecordFile(dir.at(name)).append(row); }
-    { RecordFile(dir.at(name)).append(row); }
+    { RecordFile(dir.at(name)).append(sample_row()); }
+    { RecordFile(dir.at(name)).append(sample_row()); }
     EXPECT_EQ(read_text(dir.at(name)), std::string(record::header_line()) + row + row) << name;
   }
   // Opened and closed without a trial: the header alone, a file the next run accepts.
@@ -142,21 +166,63 @@ TEST(RecordFile, NewOrEmptyFileGetsTheHeaderAndRowsAppendAcrossRuns) {
   EXPECT_NO_THROW(RecordFile(dir.at("unused.csv")));
 }
 
-TEST(RecordFile, RefusesAFileItCannotUseAndLeavesItAlone) {
+// A file a spreadsheet saved again (a byte-order mark, CRLF, quoted names) is still
+// ours; a file of the record before its columns had a version goes on in its own
+// columns. Rows follow in the file's own line ends.
+TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
   test_support::TempFolder dir;
-  const std::string header(record::header_line());
-  const std::string row = record::format_row(sample_row());
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string quoted;
+  for (std::string_view name : record::column_names()) quoted += (quoted.empty() ? "\"" : ",\"") + std::string(name) + "\"";
   const struct {
     const char* name;
     std::string content;
-    const char* why;
+    int version;
+    const char* line_end;
   } cases[] = {
-      {"other.csv", "name,age\nA,3\n", "header"},
-      {"older-header.csv", header.substr(0, header.size() - 17) + "\n" + row, "header"},
-      {"header-without-newline.csv", header.substr(0, header.size() - 1), "header"},
-      {"crlf.csv", header.substr(0, header.size() - 1) + "\r\n", "header"},
+      {"bom-crlf.csv", bom + record::header_line(2, "\r\n") + record::format_row(sample_row(), 2, "\r\n"), 2, "\r\n"},
+      {"bom.csv", bom + record::header_line(), 2, "\n"},
+      {"crlf.csv", record::header_line(2, "\r\n"), 2, "\r\n"},
+      {"quoted.csv", quoted + "\r\n", 2, "\r\n"},
+      {"version-1.csv", record::header_line(1) + record::format_row(sample_row(), 1), 1, "\n"},
+      {"version-1-bom-crlf.csv", bom + record::header_line(1, "\r\n"), 1, "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(dir.at(c.name), c.content);
+    TrialRow row = sample_row();
+    row.trial = 9;
+    {
+      RecordFile file(dir.at(c.name));
+      EXPECT_EQ(file.version(), c.version);
+      file.append(row);
+    }
+    EXPECT_EQ(read_text(dir.at(c.name)), c.content + record::format_row(row, c.version, c.line_end));
+  }
+}
+
+TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
+  test_support::TempFolder dir;
+  const std::string header = record::header_line(1);
+  const std::string row = record::format_row(sample_row(), 1);
+  const std::string without_line_end = header.substr(0, header.size() - 1);
+  const struct {
+    const char* name;
+    std::string content;
+    std::string why;
+  } cases[] = {
+      {"other.csv", "name,age\nA,3\n", "column 1 is \"name\" where a baldwin record has \"observer\""},
+      {"notes.txt", "experiment notes, do not lose\n",
+       "column 1 is \"experiment notes\" where a baldwin record has \"observer\""},
+      {"renamed.csv", "\xEF\xBB\xBF" + std::string(header).replace(header.find("final_length"), 12, "final_len") + row,
+       "column 13 is \"final_len\" where a baldwin record has \"final_length\""},
+      {"short.csv", without_line_end.substr(0, without_line_end.rfind(',')) + "\r\n",
+       "the header ends after column 23 \"dpi\" where a baldwin record goes on with \"program_version\""},
+      {"extra.csv", without_line_end + ",record_version,notes\n",
+       "column 26 \"notes\" is not a column of a baldwin record"},
+      {"header-without-line-end.csv", without_line_end, "has no line end"},
       {"half-a-row.csv", header + row.substr(0, 40), "incomplete"},
-      {"notes.txt", "experiment notes, do not lose\n", "header"},
+      {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + "P01,2026\r", "incomplete"},
   };
   for (const auto& c : cases) {
     write_text(dir.at(c.name), c.content);
@@ -173,6 +239,18 @@ TEST(RecordFile, RefusesAFileItCannotUseAndLeavesItAlone) {
   EXPECT_THROW(RecordFile(dir.at("no-such-folder/r.csv")), CannotUseFile);
   EXPECT_THROW(RecordFile("/dev/null"), CannotUseFile);
   EXPECT_FALSE(std::filesystem::exists(dir.at("no-such-folder")));
+  // Marked read-only: left alone by root too, as a save leaves it.
+  write_text(dir.at("read-only.csv"), record::header_line());
+  std::filesystem::permissions(dir.at("read-only.csv"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+  try {
+    RecordFile file(dir.at("read-only.csv"));
+    ADD_FAILURE() << "a read-only file was accepted";
+  } catch (const CannotUseFile& e) {
+    EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(read_text(dir.at("read-only.csv")), record::header_line());
 }
 
 // A failed row is reported with the file's name, the file keeps only complete rows, and
@@ -198,12 +276,16 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
       row.trial = n;
       return record::format_row(row);
     };
-    file.append(row_of(1));
+    const auto append = [&file, &row](int n) {
+      row.trial = n;
+      file.append(row);
+    };
+    append(1);
     disk.fail_sync = fault.sync;
     for (int n : {2, 3}) {
       if (!fault.sync) disk.fail_after = disk.written + fault.pass;
       try {
-        file.append(row_of(n));
+        append(n);
         ADD_FAILURE() << "row " << n << " was taken";
       } catch (const CannotWriteRecord& e) {
         EXPECT_EQ(e.error(), fault.error);
@@ -215,10 +297,53 @@ TEST(RecordFile, KeepsRowsTheDiskRefusedAndWritesThemWithTheNextOne) {
     }
     disk.fail_after = SIZE_MAX;
     disk.fail_sync = false;
-    file.append(row_of(4));
+    append(4);
     EXPECT_EQ(file.kept_rows(), 0u);
     EXPECT_EQ(read_text(dir.at("r.csv")),
               std::string(record::header_line()) + row_of(1) + row_of(2) + row_of(3) + row_of(4));
+  }
+}
+
+// Gone from its path: said once, then the rows are only kept; a retry writes them into
+// whatever file is at the path by then (the one put back, or a new one).
+TEST(RecordFile, AFileGoneFromItsPathStopsTheWritingUntilARetry) {
+  const struct {
+    const char* what;
+    bool put_back;
+  } cases[] = {{"deleted, then a new file", false}, {"moved away and put back", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempFolder dir;
+    const std::string path = dir.at("r.csv");
+    RecordFile file(path);
+    TrialRow row = sample_row();
+    const auto append = [&](int n) {
+      row.trial = n;
+      file.append(row);
+    };
+    append(1);
+    std::filesystem::rename(path, dir.at("moved.csv"));
+    try {
+      append(2);
+      ADD_FAILURE() << "the row went to a file that no longer has this name";
+    } catch (const CannotWriteRecord& e) {
+      EXPECT_EQ(e.problem().kind, record::WriteProblem::file_gone);
+      EXPECT_NE(std::string(e.what()).find("このファイルにはもう書き込みません"), std::string::npos);
+    }
+    EXPECT_NO_THROW(append(3));
+    EXPECT_TRUE(file.stopped());
+    EXPECT_EQ(file.kept_rows(), 2u);
+    if (c.put_back) std::filesystem::rename(dir.at("moved.csv"), path);
+    file.retry();
+    EXPECT_EQ(file.kept_rows(), 0u);
+    const auto records = read_csv_with_python(path);
+    std::vector<std::string> trials;
+    for (std::size_t i = 1; i < records.size(); ++i) trials.push_back(records[i][2]);
+    const std::vector<std::string> expected =
+        c.put_back ? std::vector<std::string>{"1", "2", "3"} : std::vector<std::string>{"2", "3"};
+    EXPECT_EQ(trials, expected);
+    append(4);
+    EXPECT_EQ(read_csv_with_python(path).size(), trials.size() + 2);
   }
 }
 
@@ -235,7 +360,7 @@ TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   for (int n = 1; n <= 60 && failed_at == 0; ++n) {
     row.trial = n;
     try {
-      file.append(record::format_row(row));
+      file.append(row);
       ++appended;
     } catch (const CannotWriteRecord& e) {
       EXPECT_EQ(e.error(), ENOSPC);
@@ -246,7 +371,7 @@ TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   EXPECT_EQ(read_csv_with_python(path).size(), static_cast<std::size_t>(appended) + 1);
   disk.make_room();
   row.trial = failed_at + 1;
-  file.append(record::format_row(row));
+  file.append(row);
   const auto records = read_csv_with_python(path);
   ASSERT_EQ(records.size(), static_cast<std::size_t>(failed_at) + 2);
   for (int n = 1; n <= failed_at + 1; ++n) EXPECT_EQ(records[n][2], std::to_string(n));
@@ -325,14 +450,27 @@ TEST_F(Recorder, SummaryPerConditionWithMeanAndSpread) {
   start(150, 1);
   recorder.end_trial(EndedBy::shape_change, 55);
   start(30, 0, 0);
-  recorder.end_trial(EndedBy::window_closed, 3);
-  EXPECT_EQ(record::summary(recorder.finished(), "r.csv"),
-            "baldwin: 4 trials recorded in r.csv\n"
-            "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n"
-            "circle           60          80      1     -5.00         -     -8.33         -\n"
-            "square            0          80      1      3.00         -         -         -\n"
-            "square           60          80      2      2.00      5.66      3.33      9.43\n");
-  EXPECT_EQ(record::summary({}, "r.csv"), "baldwin: 0 trials recorded in r.csv\n");
+  recorder.end_trial(EndedBy::next_trial, 3);
+  start(30, 1);
+  recorder.end_trial(EndedBy::window_closed, std::nullopt);  // counted, but no setting
+  const std::string table =
+      "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n"
+      "circle           60          80      2     -5.00         -     -8.33         -\n"
+      "square            0          80      1      3.00         -         -         -\n"
+      "square           60          80      2      2.00      5.66      3.33      9.43\n";
+  const struct {
+    std::size_t unwritten, saved;
+    std::string first_line;
+  } cases[] = {
+      {0, 0, "baldwin: 5 trials recorded in r.csv\n"},
+      {2, 0, "baldwin: 5 trials: 3 written to r.csv, 2 not written\n"},
+      {0, 2, "baldwin: 5 trials: 3 written to r.csv, 2 saved to other.csv\n"},
+  };
+  for (const auto& c : cases) {
+    const record::RowsKept where{"r.csv", c.unwritten, c.saved > 0 ? "other.csv" : "", c.saved};
+    EXPECT_EQ(record::summary(recorder.finished(), where), c.first_line + table);
+  }
+  EXPECT_EQ(record::summary({}, {"r.csv", 0, "", 0}), "baldwin: 0 trials recorded in r.csv\n");
 }
 
 }  // namespace

@@ -2,14 +2,22 @@
 // Recording through the window: trials driven with keys and clicks and the rows they
 // leave, trials whose start failed, rows the disk refused, the label that names the
 // file, and that recording changes nothing that is drawn.
+#include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
+#include "app/recording.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 #include "support/faulty_io.h"
@@ -124,6 +132,29 @@ TEST_F(WindowRecord, FigureSizeAsTheComparisonLastReadIt) {
   EXPECT_EQ(r[1].at("final_length"), "31");
 }
 
+// A box left without a whole number (emptied, a lone minus, a pasted "1.5") ends the
+// trial with no final length and no constant error; that it was typed in is kept.
+TEST_F(WindowRecord, ABoxWithoutAWholeNumberLeavesTheSettingEmpty) {
+  open();
+  ASSERT_EQ(focus_name(), "SpinEdit1");  // its start value selected
+  key(Qt::Key_Delete);
+  next_trial();
+  type("-");
+  next_trial();
+  QApplication::clipboard()->setText(QStringLiteral("1.5"));
+  key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(form->SpinEdit1->text(), "1.5");
+  close_window();
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 3u);
+  for (const Row& row : r) {
+    EXPECT_EQ(row.at("final_length"), "") << "trial " << row.at("trial");
+    EXPECT_EQ(row.at("constant_error_px"), "");
+    EXPECT_EQ(row.at("constant_error_pct"), "");
+    EXPECT_EQ(row.at("edited_by_typing"), "true");
+  }
+}
+
 TEST_F(WindowRecord, ATrialWhoseStartFailedHasNoRow) {
   open();
   key(Qt::Key_Up);
@@ -195,14 +226,14 @@ TEST_F(WindowRecord, ClosedWhileTheBoxOfARefusedRowIsOpen) {
   EXPECT_EQ(file->kept_rows(), 1u);
 }
 
-// After a signal nobody may be at the screen: the last row, refused, is kept (and printed
-// by the caller) without a box waiting for OK.
-TEST_F(WindowRecord, ARefusedLastRowAfterASignalOpensNoBox) {
+// The last row, refused, is kept for the close box (or, after a signal, printed by the
+// caller) without an error box that speaks of a next trial.
+TEST_F(WindowRecord, ARefusedLastRowOpensNoErrorBox) {
   open();
   key(Qt::Key_Up);
   disk.fail_after = disk.written;
   form->close();
-  form->end_recording(false);
+  form->end_recording();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(file->kept_rows(), 1u);
 }
@@ -300,6 +331,156 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
     distinct.insert(first_rows[i].at("start_length"));
   }
   EXPECT_EQ(distinct.size(), 2u) << "both start values come up in nine trials";
+}
+
+// The program's own record, closed as the program closes it, the disk refusing rows
+// where a test says; the box for rows not on the disk is answered by clicking its
+// buttons, and the file dialog behind "save elsewhere" is given other_path.
+class WindowClose : public WindowTest {
+ protected:
+  struct Answer {
+    const char* button;           // retry, save_elsewhere or discard
+    std::function<void()> first;  // what the user does before clicking it
+  };
+
+  void before_create(TForm1& f) override {
+    baldwin::Options options;
+    options.log_path = path;
+    options.observer = "P01";
+    options.seed = 0;
+    recording = baldwin::Recording::open(options, err, disk);
+    ASSERT_TRUE(recording) << err.str();
+    recording->attach(f);
+  }
+
+  // Closes the window and finishes the record as the program does, answering the boxes
+  // that come up in turn; a box more than answers is answered with discard.
+  int close_and_answer(std::vector<Answer> answers) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        // As its Save or Cancel button does; an empty other_path cancels.
+        if (other_path.empty()) return static_cast<QDialog*>(dialog)->reject();
+        dialog->selectFile(QString::fromStdString(other_path));
+        return static_cast<QDialog*>(dialog)->accept();
+      }
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || box->objectName() != "UnsavedTrialsBox" || !box->isVisible()) return;
+      boxes.push_back(box->text());
+      const Answer answer = boxes.size() <= answers.size() ? answers[boxes.size() - 1] : Answer{"discard", {}};
+      if (answer.first) answer.first();
+      box->findChild<QPushButton*>(answer.button)->click();
+    });
+    poll.start(5);
+    form->close();
+    return recording->finish(*form, out, err);
+  }
+
+  void refused_trials(int n) {
+    disk.fail_after = disk.written;
+    for (int i = 0; i < n; ++i) {
+      key(Qt::Key_Up);
+      next_trial();
+    }
+    key(Qt::Key_Up);
+  }
+  void next_trial() { click(form->Button1); }
+  std::vector<std::string> trials_in(const std::string& file) const {
+    std::vector<std::string> trials;
+    const auto records = read_csv_with_python(file);
+    for (std::size_t r = 1; r < records.size(); ++r) trials.push_back(records[r][2]);
+    return trials;
+  }
+  std::string first_line(const std::ostringstream& stream) const {
+    return stream.str().substr(0, stream.str().find('\n'));
+  }
+
+  TempFolder dir;
+  std::string path = dir.at("trials.csv");
+  std::string other_path = dir.at("elsewhere.csv");
+  FaultyIo disk;
+  std::ostringstream out, err;
+  std::vector<QString> boxes;
+  std::unique_ptr<baldwin::Recording> recording;
+};
+
+TEST_F(WindowClose, UnsavedRowsGetABoxThatRetriesOnceThereIsRoom) {
+  open();
+  refused_trials(2);  // an error box for each refused row
+  ASSERT_EQ(errors.size(), 2u);
+  const int status = close_and_answer({{"retry", {}}, {"retry", [this] { disk.fail_after = SIZE_MAX; }}});
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const QString& text : boxes) {
+    EXPECT_TRUE(text.startsWith(QStringLiteral("3 件の試行の記録が保存されていません。"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No space left on device"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("次の試行"))) << text.toStdString();
+  }
+  EXPECT_EQ(errors.size(), 2u) << "no error box at the close";
+  EXPECT_EQ(trials_in(path), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(first_line(out), "baldwin: 3 trials recorded in " + path);
+  EXPECT_EQ(err.str(), "");
+}
+
+// Saved elsewhere: first to a file that is no record (refused, said in the box), then to
+// a new file, which gets the header and the rows.
+TEST_F(WindowClose, UnsavedRowsCanBeSavedInAnotherFile) {
+  open();
+  key(Qt::Key_Up);
+  next_trial();
+  refused_trials(1);
+  write_text(dir.at("notes.txt"), "not a record\n");
+  const int status = close_and_answer({{"save_elsewhere", [this] { other_path = dir.at("notes.txt"); }},
+                                       {"save_elsewhere", [this] {
+                                          other_path = dir.at("elsewhere.csv");
+                                          disk.fail_after = SIZE_MAX;  // another disk
+                                        }}});
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("2 件の試行の記録が保存されていません。")));
+  EXPECT_TRUE(boxes[1].contains(QString::fromStdString("ファイル " + dir.at("notes.txt") + " に保存できません")))
+      << boxes[1].toStdString();
+  EXPECT_EQ(read_text(dir.at("notes.txt")), "not a record\n");
+  EXPECT_EQ(trials_in(path), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(trials_in(other_path), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(first_line(out), "baldwin: 3 trials: 1 written to " + path + ", 2 saved to " + other_path);
+}
+
+// Given up (after a file dialog that was cancelled brought the box back).
+TEST_F(WindowClose, UnsavedRowsGivenUpAreCountedPrintedAndExitWithThree) {
+  open();
+  refused_trials(1);
+  const int status = close_and_answer({{"save_elsewhere", [this] { other_path.clear(); }}, {"discard", {}}});
+  EXPECT_EQ(status, baldwin::kExitRowsUnwritten);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(first_line(out), "baldwin: 2 trials: 0 written to " + path + ", 2 not written");
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1 + record::header_line().size()),
+            "baldwin: 2 row(s) could not be written to " + path + "; here they are:\n" + record::header_line());
+}
+
+// Deleted while the window records: the error box says so at the next row, the rows from
+// then on are kept without more boxes, and the close offers them for another file.
+TEST_F(WindowClose, AFileDeletedDuringTheSessionLosesNoRow) {
+  open();
+  key(Qt::Key_Up);
+  next_trial();
+  std::filesystem::remove(path);
+  for (int i = 0; i < 2; ++i) {
+    key(Qt::Key_Up);
+    next_trial();
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text.toStdString(),
+            "ファイル " + path + " は記録中に移動、削除または置き換えられました。このファイルにはもう書き込みません。"
+            "以後の試行の記録は保持され、ウィンドウを閉じるときに別のファイルに保存できます.");
+  const int status = close_and_answer({{"save_elsewhere", {}}});
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("3 件の試行の記録が保存されていません。")));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(trials_in(other_path), (std::vector<std::string>{"2", "3", "4"}));
+  EXPECT_EQ(first_line(out), "baldwin: 4 trials: 1 written to " + path + ", 3 saved to " + other_path);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // A second program on the same record file: a child process with a RecordFile of its
 // own, which appends a row whenever the test tells it to and says how that went.
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
