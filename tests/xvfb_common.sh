@@ -55,13 +55,35 @@ start_program() {
   shift
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" "$@" &
   APP_PID=$!
-  APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1)
+  # A search that times out must not end the script (set -e) before it says why.
+  APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) ||
+    true
   if [ -z "$APP_WINDOW" ]; then
-    echo "the program's window did not appear" >&2
+    echo "the program's window did not appear within 20 s: $(why_no_window)" >&2
     return 1
   fi
   # The first paint happens after the map; give the event loop a moment.
   sleep 0.5
+}
+
+# Why start_program found no window titled 特殊実験: the program has ended (with its
+# status), or the titles of the windows it shows, as the window system holds them.
+why_no_window() {
+  local status=0 id titles=
+  if ! kill -0 "$APP_PID" 2>/dev/null; then
+    wait "$APP_PID" || status=$?
+    APP_PID=
+    echo "the program ended with status $status"
+    return
+  fi
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+    titles+=" [$(xprop -id "$id" WM_NAME _NET_WM_NAME | tr '\n' ' ')]"
+  done
+  if [ -n "$titles" ]; then
+    echo "the program runs and shows windows titled otherwise:$titles"
+  else
+    echo "the program runs but shows no window"
+  fi
 }
 
 # Absolute position and size of a window: "X Y W H".
