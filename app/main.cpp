@@ -17,12 +17,6 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = baldwin::answer_without_window(command, std::cout, std::cerr)) {
     return *status;
   }
-  std::unique_ptr<baldwin::Recording> recording;
-  if (command.options.log_path) {
-    recording = baldwin::Recording::open(command.options, std::cerr);
-    if (!recording) return 2;
-  }
-
   baldwin::prepare_platform_environment();
   int status = 0;
   int stopped_by = 0;
@@ -32,6 +26,12 @@ int main(int argc, char** argv) {
     baldwin::begin_display_check();
     QApplication app(no_arguments, argv);
     baldwin::end_display_check();
+    // Only once a window can be shown: a run that cannot start leaves no new file behind.
+    std::unique_ptr<baldwin::Recording> recording;
+    if (command.options.log_path) {
+      recording = baldwin::Recording::open(command.options, std::cerr);
+      if (!recording) return 2;
+    }
     baldwin::set_up_application(app);
 
     TForm1 Form1;
