@@ -1,6 +1,9 @@
 // The program: one window, opened with both stimuli drawn, until it is closed.
 #include <QApplication>
+#include <QRect>
+#include <QScreen>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,7 +13,24 @@
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/recording.h"
+#include "app/screen_fit.h"
 #include "app/termination_signals.h"
+
+namespace {
+
+// The window keeps its designed size; where its screen is too small for it, one line says so.
+void note_if_off_screen(const QWidget& window, std::ostream& err) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return;
+  const QRect frame = window.frameGeometry();
+  const QRect free = screen->availableGeometry();
+  const std::string note = baldwin::screen_too_small_note(
+      {frame.x(), frame.y(), frame.width(), frame.height()}, {free.x(), free.y(), free.width(), free.height()},
+      static_cast<int>(std::lround(screen->logicalDotsPerInchY())));
+  if (!note.empty()) err << note << std::endl;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const baldwin::CommandLine command = baldwin::parse_command_line(argc, argv);
@@ -42,6 +62,7 @@ int main(int argc, char** argv) {
       stop_signals.emplace();
     }
     start_up(Form1);
+    note_if_off_screen(Form1, std::cerr);
     // A signal during the window's creation has already ended the loop it came in.
     status = stop_signals && stop_signals->received() != 0 ? 0 : app.exec();
     if (recording) {

@@ -18,17 +18,21 @@ end_window_test() {
 }
 
 # Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
-# never share one.
+# never share one. Usage: start_private_display [WIDTHxHEIGHT [DPI]]: 1280x1024, and
+# a DPI given is set as the desktop sets it (Xft.dpi).
 start_private_display() {
-  local number_file n i
+  local number_file n i screen=${1:-1280x1024} dpi=${2:-} keep=()
+  # The resource must outlast the setting client: no reset of the server when it leaves.
+  [ -z "$dpi" ] || keep=(-noreset)
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" "${keep[@]}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 1 100); do
     n=$(head -n 1 "$number_file")
     if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
       rm -f "$number_file"
       export DISPLAY=":$n"
+      [ -z "$dpi" ] || xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
       return 0
     fi
     if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
