@@ -8,7 +8,11 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+
+#include <langinfo.h>
 
 namespace {
 #include "resources/baldwin_icon.xpm"
@@ -43,6 +47,11 @@ QString application_title(const QString& program_path) {
 QIcon program_icon() { return QIcon(QPixmap(baldwin_icon_xpm)); }
 
 void set_up_application(QApplication& app) {
+  // Qt hands its texts over as UTF-8 whatever the locale, but Xlib encodes the window's
+  // title (WM_NAME, which window managers and tools read) by the C library's character
+  // type: under the C or POSIX locale it labels those bytes as Latin-1. Only the
+  // character type changes; C.UTF-8 is built into glibc.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   // Qt's own texts (the edit boxes' context menu) in Japanese like every other text,
   // whatever the desktop's language. Without the translation they stay English.
   auto* qt_texts = new QTranslator(&app);

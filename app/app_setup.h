@@ -23,7 +23,8 @@ QString application_title(const QString& program_path);
 
 QIcon program_icon();
 
-// Qt's Japanese texts, title, icon and the window font's substitute.
+// Qt's Japanese texts, title, icon, the window font's substitute, and UTF-8 for the
+// texts that go to the window system in any locale.
 void set_up_application(QApplication& app);
 
 }  // namespace baldwin

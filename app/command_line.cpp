@@ -63,8 +63,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   bool observer_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help") return CommandLine{CommandLine::Action::help, {}, {}};
-    if (arg == "--version") return CommandLine{CommandLine::Action::version, {}, {}};
+    if (arg == "--help" || arg == "-h") return CommandLine{CommandLine::Action::help, {}, {}};
+    if (arg == "--version" || arg == "-V") return CommandLine{CommandLine::Action::version, {}, {}};
     if (arg.rfind("--", 0) != 0 || arg == "--") return failure("unexpected argument '" + arg + "'");
 
     // --name VALUE or --name=VALUE
@@ -130,8 +130,8 @@ std::string help_text() {
          "  --observer ID  the observer's ID, written into every row\n"
          "  --seed N       start the trial generator from N (0 to 4294967295) instead of\n"
          "                 the clock, so that the same N gives the same start values\n"
-         "  --help         print this help and exit\n"
-         "  --version      print the version and exit\n"
+         "  -h, --help     print this help and exit\n"
+         "  -V, --version  print the version and exit\n"
          "\n"
          "On exit with --log, a summary of the constant error per condition is printed.\n"
          "With --log, SIGTERM, SIGINT and SIGHUP close the window like its close button:\n"

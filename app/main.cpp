@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The program: one window, opened with both stimuli drawn, until it is closed.
 #include <QApplication>
+#include <QRect>
+#include <QScreen>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,19 +14,30 @@
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/recording.h"
+#include "app/screen_fit.h"
 #include "app/termination_signals.h"
+
+namespace {
+
+// The window keeps its designed size; where its screen is too small for it, one line says so.
+void note_if_off_screen(const QWidget& window, std::ostream& err) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return;
+  const QRect frame = window.frameGeometry();
+  const QRect free = screen->availableGeometry();
+  const std::string note = baldwin::screen_too_small_note(
+      {frame.x(), frame.y(), frame.width(), frame.height()}, {free.x(), free.y(), free.width(), free.height()},
+      static_cast<int>(std::lround(screen->logicalDotsPerInchY())));
+  if (!note.empty()) err << note << std::endl;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const baldwin::CommandLine command = baldwin::parse_command_line(argc, argv);
   if (const std::optional<int> status = baldwin::answer_without_window(command, std::cout, std::cerr)) {
     return *status;
   }
-  std::unique_ptr<baldwin::Recording> recording;
-  if (command.options.log_path) {
-    recording = baldwin::Recording::open(command.options, std::cerr);
-    if (!recording) return 2;
-  }
-
   baldwin::prepare_platform_environment();
   int status = 0;
   int stopped_by = 0;
@@ -33,6 +47,12 @@ int main(int argc, char** argv) {
     baldwin::begin_display_check();
     QApplication app(no_arguments, argv);
     baldwin::end_display_check();
+    // Only once a window can be shown: a run that cannot start leaves no new file behind.
+    std::unique_ptr<baldwin::Recording> recording;
+    if (command.options.log_path) {
+      recording = baldwin::Recording::open(command.options, std::cerr);
+      if (!recording) return 2;
+    }
     baldwin::set_up_application(app);
 
     TForm1 Form1;
@@ -43,6 +63,7 @@ int main(int argc, char** argv) {
       stop_signals.emplace();
     }
     start_up(Form1);
+    note_if_off_screen(Form1, std::cerr);
     // A signal during the window's creation has already ended the loop it came in.
     status = stop_signals && stop_signals->received() != 0 ? 0 : app.exec();
     if (recording) {

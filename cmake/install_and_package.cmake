@@ -12,11 +12,20 @@ set(BALDWIN_SCREENSHOT_URL "${PROJECT_HOMEPAGE_URL}/raw/main/docs/window.png"
     CACHE STRING "Web address of the screenshot named in the AppStream metainfo")
 
 set(generated ${CMAKE_CURRENT_BINARY_DIR}/resources)
+# The menu entry starts the program by the absolute path it is installed at: a desktop
+# session's PATH often lacks ~/.local/bin. That path is known only when installing
+# (cmake --install --prefix, CPack's /usr), so @BALDWIN_PROGRAM@ is kept for then.
+set(BALDWIN_PROGRAM @BALDWIN_PROGRAM@)
 configure_file(${PROJECT_SOURCE_DIR}/resources/baldwin.desktop.in
-               ${generated}/${BALDWIN_APP_ID}.desktop @ONLY)
+               ${generated}/${BALDWIN_APP_ID}.desktop.in @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/baldwin.metainfo.xml.in
                ${generated}/${BALDWIN_APP_ID}.metainfo.xml @ONLY)
 
+install(CODE "
+  set(entry_template [[${generated}/${BALDWIN_APP_ID}.desktop.in]])
+  set(entry [[${generated}/${BALDWIN_APP_ID}.desktop]])
+  set(bindir [[${CMAKE_INSTALL_BINDIR}]])
+  include([[${PROJECT_SOURCE_DIR}/cmake/desktop_entry.cmake]])")
 install(FILES ${generated}/${BALDWIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${generated}/${BALDWIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 32 64 128 256)

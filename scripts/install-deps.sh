@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs every Debian package the project needs to build, run and test.
+# Installs the Debian packages the project needs.
+#   install-deps.sh        everything: building, running and testing (scripts/test.sh, CI)
+#   install-deps.sh --run  only what building and running the programs needs (scripts/run.sh)
 # Checks first: when everything is present it needs no root and changes nothing, so
 # any user can run the README's commands; only for missing packages does it ask for
 # root (through sudo when not root already).
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  libpng-dev nettle-dev libssl-dev
+  libpng-dev nettle-dev
   qt6-base-dev qt6-base-dev-tools
   fonts-horai-umefont qt6-translations-l10n
+)
+test_packages=(
+  libssl-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
@@ -21,6 +26,15 @@ packages=(
   # the program on a Wayland desktop, through XWayland
   weston xwayland
 )
+
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [--run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -43,12 +43,12 @@ TEST(CommandLine, FormsThatRun) {
 
 TEST(CommandLine, HelpAndVersionPrintAndExitWithZero) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"--log", "r.csv", "--help"}, {"--version"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--log", "r.csv", "--help"}, {"--version"}, {"-V"}}) {
     std::ostringstream out, err;
     EXPECT_EQ(baldwin::answer_without_window(parse_command_line(args), out, err), 0);
     EXPECT_EQ(err.str(), "");
-    EXPECT_NE(out.str().find(args.back() == "--version" ? "baldwin " : "--log FILE"),
-              std::string::npos) << out.str();
+    const bool version = args.back() == "--version" || args.back() == "-V";
+    EXPECT_EQ(out.str(), version ? baldwin::version_text() : baldwin::help_text()) << args.back();
   }
 }
 
@@ -93,8 +93,10 @@ struct ProgramRun {
 };
 
 ProgramRun run_program(const std::vector<std::string>& args, const std::string& dir) {
-  std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen '" +
-                        std::string(BALDWIN_BUILD_DIR) + "/baldwin'";
+  // A runtime folder as a desktop session has one: without it Qt warns before the
+  // program's own message.
+  std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+                        "XDG_RUNTIME_DIR='" + dir + "' '" + std::string(BALDWIN_BUILD_DIR) + "/baldwin'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >out.txt 2>err.txt";
   const int raw = std::system(command.c_str());

@@ -4,8 +4,10 @@
 # Usage: install_test.sh CHECK BUILD_DIR SOURCE_DIR APP_ID
 #   stage      install the build into BUILD_DIR/install-stage with prefix /usr
 #   files      the staged file list is exactly tests/data/installed_files.txt
-#   desktop    desktop-file-validate without a word; Exec names an installed program,
+#   desktop    desktop-file-validate without a word; Exec is the installed program's path,
 #              Icon an installed icon
+#   home       an install as a user into a home folder (a path with a blank): the entry's Exec
+#              is the program's absolute path, quoted; the install manifest removes it all
 #   metainfo   appstreamcli validate, offline; it names the desktop entry
 #   release    the changelog's and the metainfo's newest release are the program's version
 #   man        each man page renders without a warning and names every option of --help
@@ -35,10 +37,26 @@ desktop)
   said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $said"
   [ -z "$said" ] || fail "desktop-file-validate: $said"
   exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-  [ -x "$usr/bin/$exec_program" ] || fail "Exec=$exec_program is no installed program"
+  [ "$exec_program" = /usr/bin/baldwin ] && [ -x "$stage$exec_program" ] ||
+    fail "Exec=$exec_program is not the installed program's path"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   ls "$usr"/share/icons/hicolor/*/apps/"$icon".png >/dev/null 2>&1 || fail "no icon named $icon"
   grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" || fail "no Japanese name or comment"
+  ;;
+home)
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  prefix="$home/Lab User/.local"
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  entry=$prefix/share/applications/$id.desktop
+  desktop-file-validate "$entry" || fail "desktop-file-validate"
+  exec_line=$(grep '^Exec=' "$entry")
+  [ "$exec_line" = "Exec=\"$prefix/bin/baldwin\"" ] || fail "$exec_line is not the installed program, quoted"
+  "$prefix/bin/baldwin" --version >/dev/null || fail "the installed program does not run"
+  # The README's way to remove it.
+  xargs -d '\n' rm -f <"$build/install_manifest.txt"
+  left=$(find "$prefix" -type f -o -type l)
+  [ -z "$left" ] || fail "left after removing by install_manifest.txt: $left"
   ;;
 metainfo)
   metainfo=$usr/share/metainfo/$id.metainfo.xml

@@ -2,9 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Debian package end to end, on this machine: build it with CPack, check it with
 # lintian, install it with apt-get, run the installed baldwin-render, start the
-# installed baldwin the way the menu does (the desktop entry's Exec line, found on PATH)
-# until its window appears on a private Xvfb display, then remove the package again.
-# Needs root.
+# installed baldwin the way the menu does (the desktop entry's Exec line) until its
+# window appears on a private Xvfb display, then remove the package again. Needs root.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")

@@ -3,8 +3,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <new>
@@ -130,6 +133,21 @@ TEST(ErrorBox, AModalStopBoxWithOneButtonShowingPlainText) {
   EXPECT_FALSE(form.edit->hasSelectedText()) << "coming back is no new entry into the box";
 }
 
+// The text a box shows: in its label, or, for a very long text, in the blocks of its text
+// view, none of which may start inside a character.
+QString shown_text(const QMessageBox& box) {
+  if (const auto* view = box.findChild<QPlainTextEdit*>()) {
+    QString text;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+      EXPECT_FALSE(block.text().isEmpty() || block.text().front().isLowSurrogate()) << block.blockNumber();
+      text += block.text();
+    }
+    return text;
+  }
+  const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  return label ? label->text() : QString();
+}
+
 // Where the box for a text lies and what it shows.
 struct BoxSeen {
   QRect frame, ok;  // in screen coordinates
@@ -142,7 +160,7 @@ BoxSeen shown_for(const QString& message) {
     seen.frame = box.frameGeometry();
     QAbstractButton* ok = box.button(QMessageBox::Ok);
     seen.ok = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.text = label->text();
+    seen.text = shown_text(box);
     for (const QScrollBar* bar : box.findChildren<QScrollBar*>()) seen.scroll_range += bar->maximum();
   }));
   return seen;
@@ -160,6 +178,8 @@ TEST(ErrorBox, AVeryLongTextKeepsTheBoxAndItsButtonOnTheScreen) {
       {"words", QStringLiteral("abcd ").repeated(2000)},
       {"one word", QStringLiteral("x").repeated(10000)},
       {"Japanese", QStringLiteral("'%1' は整数ではありません").arg(QStringLiteral("数").repeated(9987))},
+      {"characters of two code units",
+       QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4999) + QStringLiteral("b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

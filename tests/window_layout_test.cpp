@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window's geometry at the design resolution and scaled, the title made from the
-// program file's name, and the icon.
+// The window's geometry at the design resolution and scaled, what is said when it does
+// not fit on the screen, the title made from the program file's name, and the icon.
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "app/app_setup.h"
+#include "app/screen_fit.h"
 #include "app/window_layout.h"
 #include "support/window_fixture.h"
 
@@ -115,6 +116,33 @@ TEST_F(WindowTest, At120DpiEverythingGrowsByTheMeasuredHeight) {
   EXPECT_EQ(form->Edit1->height(), QFontMetrics(form->Edit1->font()).height() + 8);
   EXPECT_EQ(overlaps(*form), QStringList());
   EXPECT_EQ(focus_name(), "SpinEdit1");
+}
+
+TEST(ScreenTooSmall, SaidOnlyWhenTheFrameLeavesTheFreeArea) {
+  const baldwin::Rect frame{4, 12, 1016, 733};
+  const struct {
+    baldwin::Rect free;
+    int dpi;
+    const char* expected;  // nullptr: nothing to say
+  } cases[] = {
+      {{0, 0, 1280, 1024}, 96, nullptr},
+      {{0, 0, 1020, 745}, 96, nullptr},  // to the last pixel
+      {{0, 0, 1019, 745}, 96, "use a larger screen"},
+      {{0, 0, 1020, 744}, 96, "use a larger screen"},
+      {{0, 32, 1280, 992}, 96, "free area is 1280 x 992"},  // a panel above covers the top
+      {{0, 0, 800, 600}, 96, "the window takes 1016 x 733 pixels at (4, 12)"},
+      {{0, 0, 1280, 720}, 144, "set the X resolution to 96 dpi (now 144"},
+  };
+  for (const auto& c : cases) {
+    const std::string note = baldwin::screen_too_small_note(frame, c.free, c.dpi);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(note, "") << c.free.width << " x " << c.free.height;
+    } else {
+      EXPECT_EQ(note.rfind("baldwin: the screen is smaller than the window", 0), 0u) << note;
+      EXPECT_NE(note.find(c.expected), std::string::npos) << note;
+      EXPECT_EQ(note.find('\n'), std::string::npos) << "one line";
+    }
+  }
 }
 
 TEST(ApplicationTitle, ComesFromTheProgramFileName) {

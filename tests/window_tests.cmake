@@ -41,3 +41,12 @@ set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120 COST 7)
 add_test(NAME record_signal_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_signal_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_signal_xvfb PROPERTIES TIMEOUT 120 COST 20)
+
+# The title where no locale is set (a login without LANG): the C locale.
+add_test(NAME window_title_c_locale
+  COMMAND env -u LANG LC_ALL=C bash ${CMAKE_CURRENT_SOURCE_DIR}/window_title_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(window_title_c_locale PROPERTIES TIMEOUT 60)
+
+add_test(NAME window_small_screen
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/small_screen_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(window_small_screen PROPERTIES TIMEOUT 120)

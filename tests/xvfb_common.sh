@@ -19,17 +19,21 @@ end_window_test() {
 }
 
 # Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
-# never share one.
+# never share one. Usage: start_private_display [WIDTHxHEIGHT [DPI]]: 1280x1024, and
+# a DPI given is set as the desktop sets it (Xft.dpi).
 start_private_display() {
-  local number_file n i
+  local number_file n i screen=${1:-1280x1024} dpi=${2:-} keep=()
+  # The resource must outlast the setting client: no reset of the server when it leaves.
+  [ -z "$dpi" ] || keep=(-noreset)
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" "${keep[@]}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 1 100); do
     n=$(head -n 1 "$number_file")
     if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
       rm -f "$number_file"
       export DISPLAY=":$n"
+      [ -z "$dpi" ] || xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
       return 0
     fi
     if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
@@ -56,13 +60,35 @@ start_program() {
   shift
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" "$@" &
   APP_PID=$!
-  APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1)
+  # A search that times out must not end the script (set -e) before it says why.
+  APP_WINDOW=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) ||
+    true
   if [ -z "$APP_WINDOW" ]; then
-    echo "the program's window did not appear" >&2
+    echo "the program's window did not appear within 20 s: $(why_no_window)" >&2
     return 1
   fi
   # The first paint happens after the map; give the event loop a moment.
   sleep 0.5
+}
+
+# Why start_program found no window titled 特殊実験: the program has ended (with its
+# status), or the titles of the windows it shows, as the window system holds them.
+why_no_window() {
+  local status=0 id titles=
+  if ! kill -0 "$APP_PID" 2>/dev/null; then
+    wait "$APP_PID" || status=$?
+    APP_PID=
+    echo "the program ended with status $status"
+    return
+  fi
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+    titles+=" [$(xprop -id "$id" WM_NAME _NET_WM_NAME | tr '\n' ' ')]"
+  done
+  if [ -n "$titles" ]; then
+    echo "the program runs and shows windows titled otherwise:$titles"
+  else
+    echo "the program runs but shows no window"
+  fi
 }
 
 # Absolute position and size of a window: "X Y W H".
