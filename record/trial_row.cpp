@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "stimulus/shape.h"
+
 namespace record {
 
 namespace {
@@ -54,11 +56,8 @@ std::string iso8601_utc(TimePoint t) {
 }
 
 std::string_view shape_name(std::int32_t shape) {
-  switch (shape) {
-    case 0: return "square";
-    case 1: return "circle";
-    default: return "none";
-  }
+  const stimulus::Shape* row = stimulus::find_shape(shape);
+  return row != nullptr ? row->name : "none";
 }
 
 std::string_view ended_by_name(EndedBy ended_by) {

@@ -51,7 +51,7 @@ std::string csv_field(std::string_view text);
 // 2026-12-15T07:30:00.123Z
 std::string iso8601_utc(TimePoint t);
 
-std::string_view shape_name(std::int32_t shape);  // square, circle, none
+std::string_view shape_name(std::int32_t shape);  // the shape's name, or none
 std::string_view ended_by_name(EndedBy ended_by);
 
 // final - test, without the 32-bit wrap-around.
