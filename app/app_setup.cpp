@@ -41,6 +41,17 @@ QString application_title(const QString& program_path) {
 
 QIcon program_icon() { return QIcon(QPixmap(baldwin_icon_xpm)); }
 
+QFont window_font(int pixel_height) {
+  static const QString family = [] {
+    const QString named = QStringLiteral("ＭＳ Ｐゴシック");
+    QFont::insertSubstitution(named, QStringLiteral("Ume P Gothic"));
+    return named;
+  }();
+  QFont font(family);
+  font.setPixelSize(pixel_height);
+  return font;
+}
+
 void set_up_application(QApplication& app) {
   // Qt's own texts (the edit boxes' context menu) in Japanese like every other text,
   // whatever the desktop's language. Without the translation they stay English.
@@ -49,7 +60,6 @@ void set_up_application(QApplication& app) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(qt_texts);
   }
-  QFont::insertSubstitution(kWindowFontFamily, QStringLiteral("Ume P Gothic"));
   app.setApplicationName(application_title(QCoreApplication::applicationFilePath()));
   app.setWindowIcon(program_icon());
 }
