@@ -120,6 +120,7 @@ class SpinEdit : public QWidget {
   enum class UserEdit { step_up, step_down, typing };
   std::function<void(UserEdit)> on_user_edit;
 
+  // The parts, for tests (and a benchmark) that drive them one by one.
   SpinText* editor() const { return editor_; }
   SpinArrow* up_button() const { return up_; }
   SpinArrow* down_button() const { return down_; }
