@@ -46,6 +46,17 @@ QString application_title(const QString& program_path) {
 
 QIcon program_icon() { return QIcon(QPixmap(baldwin_icon_xpm)); }
 
+QFont window_font(int pixel_height) {
+  static const QString family = [] {
+    const QString named = QStringLiteral("ＭＳ Ｐゴシック");
+    QFont::insertSubstitution(named, QStringLiteral("Ume P Gothic"));
+    return named;
+  }();
+  QFont font(family);
+  font.setPixelSize(pixel_height);
+  return font;
+}
+
 void set_up_application(QApplication& app) {
   // Qt hands its texts over as UTF-8 whatever the locale, but Xlib encodes the window's
   // title (WM_NAME, which window managers and tools read) by the C library's character
@@ -59,7 +70,6 @@ void set_up_application(QApplication& app) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(qt_texts);
   }
-  QFont::insertSubstitution(kWindowFontFamily, QStringLiteral("Ume P Gothic"));
   app.setApplicationName(application_title(QCoreApplication::applicationFilePath()));
   app.setWindowIcon(program_icon());
 }

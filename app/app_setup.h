@@ -2,15 +2,13 @@
 #pragma once
 // What the program sets up around its window: the platform choice made before the
 // application object exists, the application title, the icon and the window font.
+#include <QFont>
 #include <QIcon>
 #include <QString>
 
 class QApplication;
 
 namespace baldwin {
-
-// The family the layout names; this platform draws it with a substitute.
-inline const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
 
 // Must run before the QApplication exists: Qt's own scaling off, including scale
 // factors from the environment, so that one bitmap pixel is one screen pixel, and X11
@@ -23,8 +21,12 @@ QString application_title(const QString& program_path);
 
 QIcon program_icon();
 
-// Qt's Japanese texts, title, icon, the window font's substitute, and UTF-8 for the
-// texts that go to the window system in any locale.
+// The window font at a height in pixels (em): the family the layout names, drawn on
+// this platform by its substitute.
+QFont window_font(int pixel_height);
+
+// Qt's Japanese texts, title, icon, and UTF-8 for the texts that go to the window
+// system in any locale.
 void set_up_application(QApplication& app);
 
 }  // namespace baldwin

@@ -17,11 +17,14 @@
 #include "app/app_setup.h"
 #include "app/window_layout.h"
 #include "export/bmp_writer.h"
-#include "stimulus/comparison_stimulus.h"
 #include "platform/qt/dispatch.h"
 #include "platform/qt/error_box.h"
 #include "record/trial_recorder.h"
+#include "stimulus/adjustment.h"
+#include "stimulus/comparison_stimulus.h"
 #include "stimulus/figure.h"
+#include "stimulus/shape.h"
+#include "stimulus/test_stimulus.h"
 
 using baldwin::ControlKind;
 using baldwin::ControlLayout;
@@ -34,20 +37,9 @@ QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-QFont window_font(int pixel_height) {
-  static const bool substituted = [] {
-    QFont::insertSubstitution(baldwin::kWindowFontFamily, QStringLiteral("Ume P Gothic"));
-    return true;
-  }();
-  (void)substituted;
-  QFont font(baldwin::kWindowFontFamily);
-  font.setPixelSize(pixel_height);
-  return font;
-}
-
 void give_font(QWidget* control, int pixel_height, baldwin::Rgb colour) {
   if (pixel_height == 0) return;  // the window's font
-  control->setFont(window_font(pixel_height));
+  control->setFont(baldwin::window_font(pixel_height));
   QPalette palette = control->palette();
   const QColor c = QColor::fromRgb(colour);
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -74,10 +66,11 @@ void TForm1::create_controls(int dpi) {
 
   if (dpi <= 0) dpi = static_cast<int>(std::lround(screen()->logicalDotsPerInchY()));
   dpi_ = dpi;
-  setFont(window_font(baldwin::window_font_height(dpi)));
+  setFont(baldwin::window_font(baldwin::window_font_height(dpi)));
   const int text_height = QFontMetrics(font()).height();
   const baldwin::WindowLayout layout = baldwin::scaled_layout(text_height);
 
+  std::vector<QWidget*> created;
   std::vector<std::pair<int, QWidget*>> by_tab_order;
   for (std::size_t i = 0; i < baldwin::kControls.size(); ++i) {
     const ControlLayout& c = baldwin::kControls[i];
@@ -85,7 +78,7 @@ void TForm1::create_controls(int dpi) {
     const QString text = qs(c.text);
     QWidget* control = nullptr;
     switch (c.kind) {
-      case ControlKind::Image:
+      case ControlKind::ImageControl:
         control = new platform::ImageControl(this);
         control->setGeometry(r.left, r.top, r.width, r.height);
         break;
@@ -129,7 +122,7 @@ void TForm1::create_controls(int dpi) {
       }
       case ControlKind::RadioGroup: {
         QStringList items;
-        for (std::string_view item : baldwin::kShapeItems) items << qs(item);
+        for (const stimulus::Shape& shape : stimulus::kShapes) items << qs(shape.radio_text);
         auto* group = new platform::RadioGroup(qs(baldwin::kShapeGroupTitle), items, this);
         control = group;
         group->setGeometry(r.left, r.top, r.width, r.height);
@@ -142,6 +135,7 @@ void TForm1::create_controls(int dpi) {
       }
     }
     control->setObjectName(qs(c.name));
+    created.push_back(control);
     if (c.tab_order >= 0) by_tab_order.emplace_back(c.tab_order, control);
   }
   std::sort(by_tab_order.begin(), by_tab_order.end(),
@@ -150,37 +144,11 @@ void TForm1::create_controls(int dpi) {
   for (const auto& entry : by_tab_order) order.push_back(entry.second);
   set_control_order(std::move(order));
 
-  const auto find = [this]<typename T>(T*& member, const char* name) {
-    member = findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-    Q_ASSERT(member != nullptr);
-  };
-  find(Image1, "Image1");
-  find(BitBtn1, "BitBtn1");
-  find(Button1, "Button1");
-  find(Edit1, "Edit1");
-  find(Label1, "Label1");
-  find(Label4, "Label4");
-  find(Edit10, "Edit10");
-  find(Label18, "Label18");
-  find(Label19, "Label19");
-  find(Image2, "Image2");
-  find(Button2, "Button2");
-  find(SpinEdit1, "SpinEdit1");
-  find(Label5, "Label5");
-  find(Label25, "Label25");
-  find(Label26, "Label26");
-  find(Label27, "Label27");
-  find(Button3, "Button3");
-  find(Edit3, "Edit3");
-  find(Label28, "Label28");
-  find(Label29, "Label29");
-  find(Edit4, "Edit4");
-  find(Edit13, "Edit13");
-  find(Label30, "Label30");
-  find(Label31, "Label31");
-  find(Label7, "Label7");
-  find(Label32, "Label32");
-  find(RadioGroup1, "RadioGroup1");
+  // Each member gets the control its row made; the row's kind is the member's class.
+  std::size_t row = 0;
+#define BALDWIN_TAKE_CONTROL(name, kind, ...) name = static_cast<platform::kind*>(created[row++]);
+  BALDWIN_WINDOW_CONTROLS(BALDWIN_TAKE_CONTROL)
+#undef BALDWIN_TAKE_CONTROL
 
   Button2->setVisible(false);
   set_client_size(QSize(layout.client_width, layout.client_height));

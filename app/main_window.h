@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/window_layout.h"
 #include "platform/qt/close_button.h"
 #include "platform/qt/edit_box.h"
 #include "platform/qt/form.h"
@@ -15,7 +16,7 @@
 #include "platform/qt/push_button.h"
 #include "platform/qt/radio_group.h"
 #include "platform/qt/spin_edit.h"
-#include "stimulus/test_stimulus.h"
+#include "stimulus/trial_random.h"
 
 namespace fileio {
 class FileIo;
@@ -32,33 +33,11 @@ class TForm1 : public platform::Form {
   // dpi: the screen's vertical resolution the layout is adapted to; 0 asks the screen.
   explicit TForm1(int dpi = 0, QWidget* parent = nullptr);
 
-  platform::ImageControl* Image1;
-  platform::CloseButton* BitBtn1;
-  platform::PushButton* Button1;
-  platform::EditBox* Edit1;
-  platform::Label* Label1;
-  platform::Label* Label4;
-  platform::EditBox* Edit10;
-  platform::Label* Label18;
-  platform::Label* Label19;
-  platform::ImageControl* Image2;
-  platform::PushButton* Button2;
-  platform::SpinEdit* SpinEdit1;
-  platform::Label* Label5;
-  platform::Label* Label25;
-  platform::Label* Label26;
-  platform::Label* Label27;
-  platform::PushButton* Button3;
-  platform::EditBox* Edit3;
-  platform::Label* Label28;
-  platform::Label* Label29;
-  platform::EditBox* Edit4;
-  platform::EditBox* Edit13;
-  platform::Label* Label30;
-  platform::Label* Label31;
-  platform::Label* Label7;
-  platform::Label* Label32;
-  platform::RadioGroup* RadioGroup1;
+  // One member per control of the layout's list, of its kind: Label1 is a
+  // platform::Label*, SpinEdit1 a platform::SpinEdit*, and so on.
+#define BALDWIN_CONTROL_MEMBER(name, kind, ...) platform::kind* name = nullptr;
+  BALDWIN_WINDOW_CONTROLS(BALDWIN_CONTROL_MEMBER)
+#undef BALDWIN_CONTROL_MEMBER
 
   void Button1Click(QObject* Sender);
   void RadioGroup1Click(QObject* Sender);

@@ -2,8 +2,6 @@
 #include "app/window_layout.h"
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 
 namespace baldwin {
 
@@ -16,13 +14,6 @@ int round_div(std::int64_t n, std::int64_t d) {
 }
 
 }  // namespace
-
-const ControlLayout& control_layout(std::string_view name) {
-  for (const ControlLayout& c : kControls) {
-    if (c.name == name) return c;
-  }
-  throw std::out_of_range("no control " + std::string(name));
-}
 
 int scale_by_text_height(int value, int text_height) {
   return round_div(std::int64_t{value} * text_height, kDesignTextHeight);
@@ -41,11 +32,12 @@ Rect scale_rect(const Rect& r, int h) {
 }
 
 WindowLayout scaled_layout(int h) {
-  WindowLayout layout{kClientWidth, kClientHeight, {}, {}, kShapeItemRects};
+  WindowLayout layout{kClientWidth, kClientHeight, {}, {}, {}};
   for (std::size_t i = 0; i < kControls.size(); ++i) {
     layout.rects[i] = kControls[i].rect;
     layout.font_heights[i] = kControls[i].font_height;
   }
+  for (std::size_t i = 0; i < layout.shape_item_rects.size(); ++i) layout.shape_item_rects[i] = shape_item_rect(i);
   if (h == kDesignTextHeight) return layout;
   layout.client_width = scale_by_text_height(kClientWidth, h);
   layout.client_height = scale_by_text_height(kClientHeight, h);

@@ -17,7 +17,7 @@
 
 #include "export/bmp_writer.h"
 #include "raster/canvas.h"
-#include "stimulus/figure.h"
+#include "stimulus/shape.h"
 #include "stimulus/test_stimulus.h"
 
 namespace {

@@ -25,6 +25,8 @@ class Canvas {
   int width() const { return bitmap_.width(); }
   int height() const { return bitmap_.height(); }
 
+  // The drawing only sets the pen and brush colours and the current position; the
+  // getters are for the tests and the fuzz target, which check and copy that state.
   Colour pen_colour() const { return pen_; }
   Colour brush_colour() const { return brush_; }
   void set_pen_colour(Colour c) { pen_ = c; }
@@ -41,6 +43,7 @@ class Canvas {
   // becomes the current position.
   void line_to(std::int32_t x, std::int32_t y);
 
+  // Getters for the tests, as above.
   std::int32_t current_x() const { return cur_x_; }
   std::int32_t current_y() const { return cur_y_; }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "record/csv.h"
+#include "stimulus/shape.h"
 
 namespace record {
 
@@ -127,11 +128,8 @@ std::string iso8601_utc(TimePoint t) {
 }
 
 std::string_view shape_name(std::int32_t shape) {
-  switch (shape) {
-    case 0: return "square";
-    case 1: return "circle";
-    default: return "none";
-  }
+  const stimulus::Shape* row = stimulus::find_shape(shape);
+  return row != nullptr ? row->name : "none";
 }
 
 std::string_view ended_by_name(EndedBy ended_by) {

@@ -59,7 +59,7 @@ std::string format_row(const TrialRow& row, int version = kRecordVersion,
 // 2026-12-15T07:30:00.123Z
 std::string iso8601_utc(TimePoint t);
 
-std::string_view shape_name(std::int32_t shape);  // square, circle, none
+std::string_view shape_name(std::int32_t shape);  // the shape's name, or none
 std::string_view ended_by_name(EndedBy ended_by);
 
 // final - test, without the 32-bit wrap-around; none without a final length.

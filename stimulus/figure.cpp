@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "stimulus/shape.h"
+
 namespace stimulus {
 
 namespace {
@@ -122,13 +124,10 @@ void draw_inducing_figures(raster::Canvas& canvas, const FigurePlacement& placem
                            std::int32_t shape) {
   const Box& l = placement.left_box;
   const Box& r = placement.right_box;
-  if (shape == kSquare) {
-    canvas.rectangle(l.x1, l.y1, l.x2, l.y2);
-    canvas.rectangle(r.x1, r.y1, r.x2, r.y2);
-  } else if (shape == kCircle) {
-    canvas.ellipse(l.x1, l.y1, l.x2, l.y2);
-    canvas.ellipse(r.x1, r.y1, r.x2, r.y2);
-  }
+  const Shape* row = find_shape(shape);
+  if (row == nullptr) return;
+  (canvas.*row->draw)(l.x1, l.y1, l.x2, l.y2);
+  (canvas.*row->draw)(r.x1, r.y1, r.x2, r.y2);
 }
 
 }  // namespace stimulus

@@ -36,8 +36,6 @@ std::optional<std::int32_t> read_integer_or_none(std::string_view text);
 // n / 2 to the nearest integer, ties to the even neighbour: half(61) = 30, half(79) = 40.
 std::int32_t half_even(std::int32_t n);
 
-enum Shape : std::int32_t { kSquare = 0, kCircle = 1 };
-
 struct Box {
   std::int32_t x1, y1, x2, y2;
   bool operator==(const Box&) const = default;
@@ -58,8 +56,8 @@ inline constexpr std::int32_t kFigureCentre = 200;
 
 FigurePlacement place_figure(std::int32_t length, std::int32_t size);
 
-// Line, then the two inducing figures (rectangles for the square, ellipses for the
-// circle, nothing for any other shape), with the canvas's current pen and brush.
+// Line, then the two inducing figures as the shape's row in kShapes draws them (nothing
+// for an index with no row), with the canvas's current pen and brush.
 void draw_line(raster::Canvas& canvas, const FigurePlacement& placement);
 void draw_inducing_figures(raster::Canvas& canvas, const FigurePlacement& placement,
                            std::int32_t shape);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "stimulus/test_stimulus.h"
 
-#include <chrono>
-
 #include "stimulus/figure.h"
 
 namespace stimulus {
@@ -21,26 +19,6 @@ void draw_test_stimulus(raster::Canvas& canvas, std::string_view length_text,
   canvas.set_brush_colour(raster::clRed);
   canvas.set_pen_colour(raster::clRed);
   draw_inducing_figures(canvas, placement, shape);
-}
-
-int TrialRandom::next_choice() {
-  state_ = state_ * 134775813u + 1u;
-  return static_cast<int>(state_ >> 31);
-}
-
-std::uint32_t seed_from_time_of_day(int hour, int minute, int second, int millisecond) {
-  return ((static_cast<std::uint32_t>(hour) * 60u + static_cast<std::uint32_t>(minute)) * 60u +
-          static_cast<std::uint32_t>(second)) * 1000u +
-         static_cast<std::uint32_t>(millisecond);
-}
-
-std::uint32_t seed_from_clock() {
-  using namespace std::chrono;
-  // The system clock counts UTC without leap seconds, so a day is exactly 86 400 000 ms.
-  const auto since_epoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-  auto of_day = since_epoch.count() % 86400000;
-  if (of_day < 0) of_day += 86400000;
-  return static_cast<std::uint32_t>(of_day);
 }
 
 }  // namespace stimulus

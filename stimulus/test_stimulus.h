@@ -15,21 +15,4 @@ namespace stimulus {
 void draw_test_stimulus(raster::Canvas& canvas, std::string_view length_text,
                         std::string_view size_text, std::int32_t shape);
 
-// The random choice between the two start values of a new trial.
-class TrialRandom {
- public:
-  explicit TrialRandom(std::uint32_t seed = 0) : state_(seed) {}
-  // Advances the state and returns 0 or 1 (its top bit).
-  int next_choice();
-  std::uint32_t state() const { return state_; }
-
- private:
-  std::uint32_t state_;
-};
-
-// Milliseconds since midnight from a UTC time of day.
-std::uint32_t seed_from_time_of_day(int hour, int minute, int second, int millisecond);
-// The seed for this moment: the system clock's UTC time of day in milliseconds.
-std::uint32_t seed_from_clock();
-
 }  // namespace stimulus

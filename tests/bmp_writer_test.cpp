@@ -26,7 +26,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "raster/canvas.h"
-#include "stimulus/figure.h"
+#include "stimulus/shape.h"
 #include "stimulus/test_stimulus.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "stimulus/comparison_stimulus.h"
-#include "stimulus/test_stimulus.h"
+#include "stimulus/adjustment.h"
+#include "stimulus/trial_random.h"
 
 namespace {
 
@@ -175,11 +175,14 @@ TEST(TrialRandom, StateWrapsAtThirtyTwoBits) {
 }
 
 TEST(TrialRandom, SeedIsMillisecondsSinceMidnight) {
-  EXPECT_EQ(stimulus::seed_from_time_of_day(0, 0, 0, 0), 0u);
-  EXPECT_EQ(stimulus::seed_from_time_of_day(12, 34, 56, 789), 45296789u);
-  EXPECT_EQ(stimulus::seed_from_time_of_day(23, 59, 59, 999), 86399999u);
-
   using namespace std::chrono;
+  const sys_days day = 2026y / December / 15;
+  EXPECT_EQ(stimulus::seed_at(day), 0u);
+  EXPECT_EQ(stimulus::seed_at(day + 12h + 34min + 56s + 789ms), 45296789u);
+  EXPECT_EQ(stimulus::seed_at(day + 23h + 59min + 59s + 999ms), 86399999u);
+  // Before 1970 the count since the epoch is negative; the time of day is not.
+  EXPECT_EQ(stimulus::seed_at(sys_days(1969y / December / 31) + 23h + 59min + 59s + 999ms), 86399999u);
+
   auto now_of_day = [] {
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 86400000);

@@ -26,7 +26,7 @@
 #include "export/bmp_writer.h"
 #include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
-#include "stimulus/figure.h"
+#include "stimulus/shape.h"
 
 namespace {
 

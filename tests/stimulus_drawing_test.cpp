@@ -12,6 +12,7 @@
 #include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/figure.h"
+#include "stimulus/shape.h"
 #include "stimulus/test_stimulus.h"
 
 namespace {

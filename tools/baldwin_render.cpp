@@ -12,6 +12,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/bmp_writer.h"
@@ -19,6 +21,7 @@
 #include "fileio/safe_save.h"
 #include "raster/canvas.h"
 #include "stimulus/comparison_stimulus.h"
+#include "stimulus/shape.h"
 #include "stimulus/test_stimulus.h"
 #include "tools/manifest.h"
 #include "tools/render_plan.h"
@@ -29,8 +32,9 @@ constexpr int kCannotWrite = 1;
 constexpr int kBadArguments = 2;
 constexpr int kOutOfMemory = 3;
 
-constexpr const char* kHelp = R"(Usage: baldwin-render --stimulus test|comparison|both --length L --size S
-                      --shape square|circle|N -o FILE [--width W] [--height H]
+// @NAMES@, @LIST@ and @NUMBERED@ stand for the shapes of the table (help_text()).
+constexpr std::string_view kHelp = R"(Usage: baldwin-render --stimulus test|comparison|both --length L --size S
+                      --shape @NAMES@|N -o FILE [--width W] [--height H]
 
 Draws stimuli of the Baldwin illusion experiment exactly as the program draws them, and
 writes each to a file. --length, --size and --shape each take one value, a list
@@ -45,9 +49,9 @@ combination is drawn; -o is then a pattern for the file names.
   --stimulus both        each of the two
   --length L             the line length parameter; the line covers L + 1 pixels
   --size S               the side of the square or the diameter of the circle
-  --shape square|circle|N
+  --shape @NAMES@|N
                          the inducing figure; a number N is the shape index
-                         (0 square, 1 circle, any other: the line alone)
+                         (@NUMBERED@, any other: the line alone)
   -o, --output FILE      where to write: a name ending in .bmp gets a 24-bit BMP file
                          (the bytes the program saves), .png an 8-bit RGB PNG with the
                          same pixels and no gamma or colour-profile chunk, so viewers
@@ -57,7 +61,7 @@ combination is drawn; -o is then a pattern for the file names.
   -V, --version          the program's version
 
 Sets: when more than one file results, FILE must be a pattern whose name part holds
-some of the fields {stimulus}, {length}, {size} and {shape} ({shape} is square, circle
+some of the fields {stimulus}, {length}, {size} and {shape} ({shape} is @LIST@
 or the number), and no two files may get the same name; for example
   -o 'stimuli/{stimulus}-{shape}-{length}.png'
 A pattern also writes manifest.csv in the files' folder: one line per file (name,
@@ -83,6 +87,23 @@ SIGTERM) leaves neither the unfinished file nor a temporary one.
 
 Exit status: 0 done, 1 a file could not be written, 2 bad arguments, 3 out of memory.
 )";
+
+std::string help_text() {
+  std::string numbered;
+  for (const stimulus::Shape& s : stimulus::kShapes) {
+    if (!numbered.empty()) numbered += ", ";
+    numbered += std::to_string(s.index) + ' ' + std::string(s.name);
+  }
+  const std::pair<std::string_view, std::string> fills[] = {
+      {"@NAMES@", stimulus::shape_names("|")}, {"@LIST@", stimulus::shape_names(", ")}, {"@NUMBERED@", numbered}};
+  std::string text(kHelp);
+  for (const auto& [mark, fill] : fills) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + fill.size())) {
+      text.replace(at, mark.size(), fill);
+    }
+  }
+  return text;
+}
 
 int fail(int code, const std::string& message) {
   std::cerr << "baldwin-render: " << message << '\n';
@@ -195,7 +216,7 @@ int main(int argc, char** argv) {
     return fail(kOutOfMemory, "out of memory reading the arguments");
   }
   if (plan.help) {
-    std::cout << kHelp;
+    std::cout << help_text();
     return 0;
   }
   if (plan.version) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "stimulus/figure.h"
+#include "stimulus/shape.h"
 
 namespace render {
 
@@ -222,9 +223,10 @@ std::size_t checked_product(std::initializer_list<std::size_t> counts) {
 }  // namespace
 
 std::string shape_name(std::int32_t shape) {
-  return shape == stimulus::kSquare ? std::string("square")
-         : shape == stimulus::kCircle ? std::string("circle")
-                                      : std::to_string(shape);
+  // The number for an index with no row: unlike the record, file names must tell
+  // such shapes apart.
+  const stimulus::Shape* row = stimulus::find_shape(shape);
+  return row != nullptr ? std::string(row->name) : std::to_string(shape);
 }
 
 Plan read_plan(const std::vector<std::string>& arguments) {
@@ -257,12 +259,11 @@ Plan read_plan(const std::vector<std::string>& arguments) {
   const std::vector<std::int32_t> sizes =
       read_list(size_text, "--size", [](const std::string& t) { return integer(t, "--size"); });
   const std::vector<std::int32_t> shapes = read_list(shape_text, "--shape", [](const std::string& t) {
-    if (t == "square") return std::int32_t{stimulus::kSquare};
-    if (t == "circle") return std::int32_t{stimulus::kCircle};
+    if (const stimulus::Shape* row = stimulus::find_shape(t)) return row->index;
     try {
       return stimulus::read_integer(t);
     } catch (const stimulus::NotAnInteger&) {
-      throw UsageError("unknown shape '" + t + "' (square, circle or a number)");
+      throw UsageError("unknown shape '" + t + "' (" + stimulus::shape_names(", ") + " or a number)");
     }
   });
 

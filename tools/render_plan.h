@@ -40,7 +40,7 @@ struct Plan {
   std::string manifest;
 };
 
-// How a shape appears in file names and the manifest: "square", "circle" or the number.
+// How a shape appears in file names and the manifest: its name, or the number.
 std::string shape_name(std::int32_t shape);
 
 // argv without the program's name. Throws UsageError.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The top-level window base. It owns the window-wide keyboard rules: the tab sequence,
-// the arrow keys on buttons and the group frame, Alt+C and plain C for the close button,
-// and which control gets the focus when the window is activated. There is no default
-// and no cancel button, and closing never asks.
+// The top-level window base. It keeps what the window-wide keys need to know: the tab
+// sequence, the order in which the arrow keys on buttons and the group frame move the
+// focus, which button is the close button (buttons and radio items click it on a plain
+// C; Alt+C is that button's own accelerator), and which control gets the focus when
+// the window is activated. Enter and Escape do nothing on it: there is no default and
+// no cancel button, and closing never asks.
 #include <vector>
 
 #include <QPoint>

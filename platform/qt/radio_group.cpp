@@ -94,21 +94,6 @@ void RadioGroup::select_by_user(int index) {
   run_guarded(handler);
 }
 
-void RadioGroup::arrange_items(int columns) {
-  if (items_.empty() || columns < 1) return;
-  const int n = count();
-  const int cell = QFontMetrics(font()).height();
-  const int per_column = (n + columns - 1) / columns;
-  const int item_width = (width() - 10) / columns;
-  const int free_height = height() - cell - 5;
-  const int item_height = free_height / per_column;
-  const int top = cell + 1 + (free_height % per_column) / 2;
-  for (int i = 0; i < n; ++i) {
-    set_item_geometry(i, QRect((i / per_column) * item_width + 8,
-                               (i % per_column) * item_height + top, item_width, item_height));
-  }
-}
-
 void RadioGroup::set_item_geometry(int index, const QRect& rect) {
   item(index)->setGeometry(rect);
 }

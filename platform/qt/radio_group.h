@@ -44,10 +44,6 @@ class RadioGroup : public QGroupBox {
   int item_index() const { return index_; }
   void set_item_index(int index);
 
-  // Places the items in columns filling the group below its title: each column
-  // (width - 10) / columns wide from x = 8, rows sharing height - cell - 5 from
-  // y = cell + 1 (with a 19-pixel font and 185 x 45: (8, 20) and (95, 20), 87 x 21).
-  void arrange_items(int columns);
   void set_item_geometry(int index, const QRect& rect);
 
   std::function<void()> on_click;

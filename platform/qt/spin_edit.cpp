@@ -2,11 +2,9 @@
 #include "platform/qt/spin_edit.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -40,10 +38,6 @@ void beep() {
   }
   QApplication::beep();
 }
-
-bool is_focus_return(Qt::FocusReason reason) {
-  return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
 }  // namespace
 
 int spin_edit_height(const QFont& font, int system_text_height) {
@@ -54,12 +48,7 @@ int spin_edit_height(const QFont& font, int system_text_height) {
 void set_beep_sink(std::function<void()> sink) { beep_sink() = std::move(sink); }
 
 // ---------------------------------------------------------------------------------------
-SpinText::SpinText(SpinEdit* owner) : QLineEdit(owner), owner_(owner) {
-  setFrame(false);
-  setMaxLength(std::numeric_limits<int>::max());
-  setAcceptDrops(false);  // text gets in by typing or pasting only
-  setFocusPolicy(Qt::StrongFocus);
-}
+SpinText::SpinText(SpinEdit* owner) : LineEdit(owner), owner_(owner) { setFrame(false); }
 
 bool SpinText::accepts(QChar c) {
   if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return true;
@@ -100,7 +89,7 @@ void SpinText::keyPressEvent(QKeyEvent* event) {
     beep();
     return;
   }
-  QLineEdit::keyPressEvent(event);
+  LineEdit::keyPressEvent(event);
 }
 
 void SpinText::inputMethodEvent(QInputMethodEvent* event) {
@@ -109,20 +98,7 @@ void SpinText::inputMethodEvent(QInputMethodEvent* event) {
     beep();
     event->setCommitString(QString());
   }
-  QLineEdit::inputMethodEvent(event);
-}
-
-void SpinText::focusInEvent(QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  const bool returning = keep_selection_on_return_ && is_focus_return(reason);
-  keep_selection_on_return_ = false;
-  QLineEdit::focusInEvent(event);
-  if (reason != Qt::MouseFocusReason && !returning) selectAll();
-}
-
-void SpinText::focusOutEvent(QFocusEvent* event) {
-  keep_selection_on_return_ = is_focus_return(event->reason());
-  QLineEdit::focusOutEvent(event);
+  LineEdit::inputMethodEvent(event);
 }
 
 void SpinText::wheelEvent(QWheelEvent* event) { event->accept(); }

@@ -13,10 +13,11 @@
 #include <string_view>
 
 #include <QFont>
-#include <QLineEdit>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/qt/line_edit.h"
 
 namespace platform {
 
@@ -41,7 +42,7 @@ int spin_edit_height(const QFont& font, int system_text_height = 16);
 void set_beep_sink(std::function<void()> sink);
 
 // The text field of a spin edit: filters typed characters and steps on Up and Down.
-class SpinText : public QLineEdit {
+class SpinText : public LineEdit {
   Q_OBJECT
  public:
   explicit SpinText(SpinEdit* owner);
@@ -53,13 +54,10 @@ class SpinText : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
   SpinEdit* owner_;
-  bool keep_selection_on_return_ = false;
 };
 
 // One arrow button. A left press focuses the spin edit; a release over the button is
@@ -73,10 +71,9 @@ class SpinArrow : public QWidget {
   SpinArrow(SpinEdit* owner, int direction);
 
   int direction() const { return direction_; }
-  // State of a press, for tests: whether the left button is held on this arrow, whether
-  // the pointer is over it, and the timer that drives the repetition.
+  // State of a press, kept visible for the tests of the repetition: whether the left
+  // button is held on this arrow, and the timer that drives the repetition.
   bool held() const { return held_; }
-  bool pointer_over() const { return over_; }
   const QTimer& repeat_timer() const { return timer_; }
   // One tick of the repetition timer (the timer calls it; tests may too).
   void repeat_tick();
@@ -119,10 +116,12 @@ class SpinEdit : public QWidget {
   std::function<void()> on_change;
 
   // Told of each change the user makes, before on_change runs: a step, or an edit of
-  // the text by typing, pasting, cutting or undoing. Nothing depends on it.
+  // the text by typing, pasting, cutting or undoing. The record's up_steps, down_steps
+  // and edited_by_typing columns are counted from it; the control works without it.
   enum class UserEdit { step_up, step_down, typing };
   std::function<void(UserEdit)> on_user_edit;
 
+  // The parts, for tests (and a benchmark) that drive them one by one.
   SpinText* editor() const { return editor_; }
   SpinArrow* up_button() const { return up_; }
   SpinArrow* down_button() const { return down_; }

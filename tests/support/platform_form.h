@@ -20,7 +20,7 @@
 #include "platform/qt/push_button.h"
 #include "platform/qt/radio_group.h"
 #include "platform/qt/spin_edit.h"
-#include "stimulus/comparison_stimulus.h"
+#include "stimulus/adjustment.h"
 
 namespace test_support {
 
@@ -61,7 +61,8 @@ class TestForm : public platform::Form {
     group = new platform::RadioGroup(QStringLiteral("誘導図形"),
                                      {QStringLiteral("正方形"), QStringLiteral("円")}, this);
     group->setGeometry(200, 60, 185, 45);
-    group->arrange_items(2);
+    group->set_item_geometry(0, QRect(8, 20, 87, 21));
+    group->set_item_geometry(1, QRect(95, 20, 87, 21));
     group->set_item_index(0);
     group->on_click = [this] { group_clicks.push_back(group->item_index()); };
     edit2 = new platform::EditBox(QStringLiteral("abc"), this);

@@ -20,6 +20,7 @@
 #include "platform/qt/dispatch.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/radio_group.h"
+#include "stimulus/trial_random.h"
 
 namespace test_support {
 
@@ -48,8 +49,9 @@ inline int centre_run(const QImage& image) {
 
 // The generator's state after n draws from `state`.
 inline std::uint32_t advanced(std::uint32_t state, int n) {
-  for (int i = 0; i < n; ++i) state = state * 134775813u + 1u;
-  return state;
+  stimulus::TrialRandom random(state);
+  for (int i = 0; i < n; ++i) random.next_choice();
+  return random.state();
 }
 
 class WindowTest : public ::testing::Test {
