@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libpng-dev nettle-dev libssl-dev
+  libpng-dev nettle-dev libssl-dev libacl1-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev
   fonts-horai-umefont qt6-translations-l10n
