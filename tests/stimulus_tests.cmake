@@ -1,7 +1,7 @@
 # The drawing rules, the two stimuli, the BMP writer and the renderer.
 baldwin_test(figure_test SOURCES figure_test.cpp LIBS baldwin_stimulus)
 baldwin_test(stimulus_drawing_test SOURCES stimulus_drawing_test.cpp LIBS baldwin_stimulus)
-baldwin_test(bmp_writer_test SOURCES bmp_writer_test.cpp LIBS baldwin_export baldwin_stimulus)
+baldwin_test(bmp_writer_test SOURCES bmp_writer_test.cpp LIBS baldwin_export baldwin_stimulus PkgConfig::LIBACL)
 find_package(PNG REQUIRED)
 baldwin_test(png_writer_test SOURCES png_writer_test.cpp LIBS baldwin_export PNG::PNG)
 # libcrypto checks the SHA-256 sums of the renderer's manifest, which nettle works out.
