@@ -10,3 +10,5 @@ baldwin_test(render_tool_test QT SOURCES render_tool_test.cpp
   LIBS baldwin_export baldwin_stimulus Qt6::Gui OpenSSL::Crypto)
 # The renderer is run as a program, so it has to be there before its test.
 add_dependencies(render_tool_test baldwin-render)
+# The renderer's list of files, its writes failing through the write seam.
+baldwin_test(manifest_test SOURCES manifest_test.cpp LIBS baldwin_manifest)

@@ -142,44 +142,56 @@ int run(const render::Plan& plan) {
   std::unique_ptr<render::Manifest> manifest;
   Progress progress(plan.jobs.size());
   std::string current;
+  int status = 0;
   try {
     if (!plan.manifest.empty()) {
       current = plan.manifest;
-      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION);
+      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION, io);
     }
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
       const render::Job& job = plan.jobs[i];
       current = job.path;
       const std::vector<std::uint8_t> bytes = draw_and_encode(job, plan);
       if (manifest) {
-        // Listed in the same breath as it takes its name: a stop never parts the two.
-        const std::string line = manifest->line(job, plan, bytes);
-        fileio::write_file_safely(job.path, bytes, io, [&] {
-          current = plan.manifest;
-          manifest->write_line(line);
-        });
+        try {
+          manifest->save(job.path, bytes, manifest->line(job, plan, bytes));
+        } catch (...) {
+          if (manifest->list_failed()) current = plan.manifest;
+          throw;
+        }
       } else {
         fileio::write_file_safely(job.path, bytes, io);
       }
       progress.done(i + 1);
     }
-    if (manifest) manifest->finish();
   } catch (const fileio::CannotCreateFile& e) {
     progress.end();
-    return fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
+    status = fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
   } catch (const fileio::StreamWriteError& e) {
     progress.end();
-    return fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
+    status = fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
   } catch (const std::bad_alloc&) {
     progress.end();
-    return fail(kOutOfMemory, "out of memory for a " + std::to_string(plan.width) + " x " +
-                                  std::to_string(plan.height) + " image (" + current + ")");
+    status = fail(kOutOfMemory, "out of memory for a " + std::to_string(plan.width) + " x " +
+                                    std::to_string(plan.height) + " image (" + current + ")");
   } catch (const std::exception& e) {
     progress.end();
-    return fail(kCannotWrite, current + ": " + e.what());
+    status = fail(kCannotWrite, current + ": " + e.what());
   }
   progress.end();
-  return 0;
+  // After a failure too: the files made so far stay, and the list says which they are.
+  if (manifest) {
+    try {
+      manifest->finish();
+    } catch (const fileio::CannotCreateFile& e) {
+      if (status == 0) status = fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
+    } catch (const fileio::StreamWriteError& e) {
+      if (status == 0) {
+        status = fail(kCannotWrite, std::string(e.what()) + " (" + plan.manifest + ": " + reason(e.error()) + ")");
+      }
+    }
+  }
+  return status;
 }
 
 }  // namespace
