@@ -173,6 +173,8 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
       {good + QStringList{"-o", at("{length.bmp")}, "unknown field"},
       {good + QStringList{"-o", at("{shape}/x{length}.bmp")}, "only in the file's name"},
       {good + QStringList{"-o", at("{length}")}, "must end in .bmp or .png"},
+      {good + QStringList{"-o", at("x}.bmp")}, "a single }"},
+      {with(bmp, "--shape", "square "), "unknown shape 'square '"},
   };
   for (const Case& c : cases) {
     const Outcome run = render(c.arguments);
@@ -329,6 +331,23 @@ TEST_F(RenderTool, ASetInOneRunIsTheSingleFilesAndTheirManifest) {
   ASSERT_EQ(render({"--stimulus", "comparison", "--length", "32", "--size", "81", "--shape", "circle", "-o",
                     at("single.png")}).exit_code, 0);
   EXPECT_EQ(read_file(dir_ + "/single.png"), read_file(dir_ + "/comparison-circle-81-32.png"));
+}
+
+// "{{" and "}}" are literal braces, in the name and in the folder; a blank before a
+// shape's name is skipped as before a number.
+TEST_F(RenderTool, DoubledBracesAreLiteralAndLeadingBlanksAreSkippedAlike) {
+  const std::string folder = dir_ + "/a{b}";
+  fs::create_directory(folder);
+  const Outcome run = render({"--stimulus", "test", "--length", " 60", "--size", "80", "--shape", " square,circle",
+                              "-o", at("a{{b}}/{{{shape}}}-{length}.bmp")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<ManifestLine> lines = expect_listed_exactly(folder);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].file, "{square}-60.bmp");
+  EXPECT_EQ(lines[1].file, "{circle}-60.bmp");
+  ASSERT_EQ(render({"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "square", "-o",
+                    at("single{{}}.bmp")}).exit_code, 0);
+  EXPECT_EQ(read_file(dir_ + "/single{}.bmp"), read_file(folder + "/{square}-60.bmp"));
 }
 
 // A file that cannot be written stops the set as it would stop a single file; those
