@@ -121,4 +121,24 @@ TEST_F(ManifestTest, AFailedLineOrFileLeavesWholeLinesForTheFilesThere) {
   }
 }
 
+// An earlier list is read for whole lines only: the later of two lines for a file, none
+// for a file that is gone, none cut off at the end; a quoted name may hold a comma.
+TEST_F(ManifestTest, AnEarlierListKeepsTheRightLinesOfTheFilesThere) {
+  write_file(at("t1.bmp"), bytes_of(1));
+  write_file(at("a,b.bmp"), bytes_of(2));
+  const std::string stale = "t1.bmp,test,1,80,square,400,400,9,00,1\n";
+  const std::string right = "t1.bmp,test,1,80,square,400,400,3001,11,1\n";
+  const std::string quoted = "\"a,b.bmp\",test,2,80,square,400,400,3002,22,1\n";
+  const std::string gone = "t9.bmp,test,9,80,square,400,400,3009,99,1\n";
+  const std::string cut = "t1.bmp,test,1,80,squ";
+  const std::string text = std::string(kHeader) + stale + quoted + gone + right + cut;
+  write_file(at("manifest.csv"), Bytes(text.begin(), text.end()));
+  FaultyIo io;
+  render::Manifest m(at("manifest.csv"), "1", io);
+  EXPECT_EQ(text_of(at("manifest.csv")), kHeader + quoted + right);
+  save(m, 3);
+  m.finish();
+  EXPECT_EQ(text_of(at("manifest.csv")), kHeader + quoted + right + line_of(m, 3));
+}
+
 }  // namespace

@@ -127,14 +127,18 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
     std::vector<Record> old = whole_records(read_whole(path));
     if (!old.empty() && old.front().text == kHeader) {
       const std::string folder = folder_of(path);
+      // A file listed twice (a run stopped before it ended) keeps its later line.
+      std::unordered_map<std::string, std::size_t> newest;
+      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].first_field] = i;
       for (std::size_t i = 1; i < old.size(); ++i) {
-        if (old[i].first_field.find('/') != std::string::npos || listed_.count(old[i].first_field) != 0 ||
-            !is_regular_file(folder + old[i].first_field)) {
+        const std::string& name = old[i].first_field;
+        if (newest[name] != i || name.find('/') != std::string::npos || name == base_name(path) ||
+            !is_regular_file(folder + name)) {
           continue;
         }
         text += old[i].text;
-        listed_.insert(old[i].first_field);
-        names_.push_back(std::move(old[i].first_field));
+        listed_.insert(name);
+        names_.push_back(name);
         lines_.push_back(std::move(old[i].text));
       }
     }
