@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace baldwin {
@@ -14,12 +15,26 @@ namespace {
 
 QtMessageHandler previous_handler = nullptr;
 QByteArray held_messages;
+// Qt's X11 plugin loaded but found no X server at DISPLAY.
+bool display_unreachable = false;
+QString last_platform_message;
 
 [[noreturn]] void exit_without_display(const std::string& why) {
   std::fprintf(stderr,
                "baldwin: %s. It needs a graphical desktop (X11, or Wayland with XWayland); "
                "to run it without one, on a virtual screen: xvfb-run baldwin\n",
                why.c_str());
+  std::fflush(stderr);
+  std::_Exit(kExitNoDisplay);
+}
+
+// Any other failure is Qt's to explain (a plugin that is missing or cannot load, a
+// library it needs): its messages as it would have printed them, then ours with its
+// reason, the last word of its platform layer before it gave up.
+[[noreturn]] void exit_platform_failed(const QByteArray& fatal, const QString& reason) {
+  std::fputs(held_messages.constData(), stderr);
+  std::fprintf(stderr, "%s\nbaldwin: the window system could not be started: %s\n", fatal.constData(),
+               reason.toLocal8Bit().constData());
   std::fflush(stderr);
   std::_Exit(kExitNoDisplay);
 }
@@ -31,12 +46,17 @@ std::string environment(const char* name) {
 
 // Qt reports a platform that cannot start as a fatal message and then aborts.
 void hold_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) {
-    const std::string display = environment("DISPLAY");
-    exit_without_display(display.empty() ? "the window system could not be started"
-                                         : "cannot open the display " + display);
+  const bool platform_layer = context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0;
+  if (platform_layer) last_platform_message = text;
+  if (qstrcmp(context.category, "qt.qpa.xcb") == 0 && text.startsWith(u"could not connect to display")) {
+    display_unreachable = true;
   }
-  held_messages += qFormatLogMessage(type, context, text).toLocal8Bit() + '\n';
+  const QByteArray formatted = qFormatLogMessage(type, context, text).toLocal8Bit().trimmed();
+  if (type == QtFatalMsg) {
+    if (display_unreachable) exit_without_display("cannot open the display " + environment("DISPLAY"));
+    exit_platform_failed(formatted, last_platform_message.isEmpty() ? text.simplified() : last_platform_message);
+  }
+  held_messages += formatted + '\n';
 }
 
 }  // namespace
@@ -47,6 +67,8 @@ void begin_display_check() {
     exit_without_display("no display (DISPLAY is not set)");
   }
   held_messages.clear();
+  display_unreachable = false;
+  last_platform_message.clear();
   previous_handler = qInstallMessageHandler(hold_message);
 }
 

@@ -23,15 +23,17 @@ bool mentions_memory(const char* message) {
 }
 
 // libpng reports a failure by a long jump; no exception may pass through its frames,
-// so the callbacks catch and jump, and only plain data lives across the jump.
+// so the callbacks catch and jump, and only plain data lives across the jump. The jump
+// is taken after the catch block: one out of it would leave the exception caught for
+// ever.
 void append(png_structp png, png_bytep data, png_size_t size) {
   auto* out = static_cast<Output*>(png_get_io_ptr(png));
   try {
     out->bytes->insert(out->bytes->end(), data, data + size);
   } catch (const std::bad_alloc&) {
     out->out_of_memory = true;
-    png_error(png, "out of memory");
   }
+  if (out->out_of_memory) png_error(png, "out of memory");
 }
 
 void no_flush(png_structp) {}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,7 +52,50 @@ FileIo& system_file_io() {
   return io;
 }
 
+namespace {
+
+// Blocks SIGPIPE for its lifetime and takes back one that was raised meanwhile, so that a
+// write to a pipe without a reader fails with EPIPE. The window and the renderer share
+// this writer, so no process-wide setting is changed.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    already_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeHeld() {
+    if (!already_pending_) {
+      const timespec no_wait{};
+      const int saved = errno;
+      while (sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
+      }
+      errno = saved;
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_, old_;
+  bool already_pending_;
+};
+
+}  // namespace
+
+int open_stream(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes) {
+  SigpipeHeld sigpipe;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);

@@ -32,7 +32,12 @@ class FileIo {
 FileIo& system_file_io();
 
 // Writes every byte through io, going on after EINTR. Returns 0 or the failure's errno;
-// a write that takes nothing counts as a full disk (ENOSPC).
+// a write that takes nothing counts as a full disk (ENOSPC), a pipe whose reader has gone
+// EPIPE (SIGPIPE never ends the process here).
 int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes);
+
+// Opens a pipe or device for writing (a blocking descriptor), or -1 with errno set: a
+// pipe that nobody reads fails at once (ENXIO) instead of waiting for a reader.
+int open_stream(const std::string& path);
 
 }  // namespace fileio

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fileio {
 
@@ -18,6 +21,22 @@ namespace {
 
 [[noreturn]] void cannot_create(const std::string& path, int error) {
   throw CannotCreateFile(path, error);
+}
+
+std::string folder_of(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+// Whether open() follows a link in this folder: not one that another user put in a
+// sticky world-writable folder (a shared /tmp), unless it is the folder's owner's. This
+// is the kernel's rule under Debian's default fs.protected_symlinks = 1, kept here on
+// any setting: the writer resolves links itself, so the kernel's check never runs.
+bool may_follow(const std::string& folder, const struct stat& link) {
+  struct stat dir;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+  if ((dir.st_mode & S_ISVTX) == 0 || (dir.st_mode & S_IWOTH) == 0) return true;
+  return link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
 // Follows symbolic links in the last part of the path, so that the new file replaces
@@ -28,6 +47,7 @@ std::string final_target(const std::string& path) {
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
     if (hops == 40) cannot_create(path, ELOOP);
+    if (!may_follow(folder_of(target), st)) cannot_create(path, EACCES);
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
     if (n < 0) cannot_create(path, errno);
@@ -42,30 +62,42 @@ std::string final_target(const std::string& path) {
   }
 }
 
-std::string folder_of(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
+// Runs the caller's hook once, right before the new bytes take the path.
+class BeforePlacing {
+ public:
+  explicit BeforePlacing(const std::function<void()>& hook) : hook_(hook) {}
+  void operator()() {
+    if (ran_ || !hook_) return;
+    ran_ = true;
+    hook_();
+  }
+
+ private:
+  const std::function<void()>& hook_;
+  bool ran_ = false;
+};
 
 // A device or pipe cannot be swapped for a new file: its bytes go straight to it.
 void write_through(const std::string& path, const std::string& target,
-                   std::span<const std::uint8_t> bytes, FileIo& io, const std::function<void()>& done) {
-  // Not blocking on a pipe nobody reads: that fails at once instead.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                   std::span<const std::uint8_t> bytes, FileIo& io, BeforePlacing& before) {
+  const int fd = open_stream(target);
   if (fd < 0) cannot_create(path, errno);
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  try {
+    before();
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   int error = write_all(io, fd, bytes);
   ::close(fd);
   if (error != 0) throw StreamWriteError(error);
-  if (done) done();
 }
 
 // Overwrites the existing file itself, keeping its inode and so its owner, group, mode
 // and links. The space is asked for first, so that a full disk is found before a byte
 // of the old file is gone.
 void write_in_place(const std::string& path, const std::string& target,
-                    std::span<const std::uint8_t> bytes, FileIo& io, const std::function<void()>& done) {
+                    std::span<const std::uint8_t> bytes, FileIo& io, BeforePlacing& before) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) cannot_create(path, errno);
   int error = 0;
@@ -74,12 +106,19 @@ void write_in_place(const std::string& path, const std::string& target,
       errno == ENOSPC) {
     error = ENOSPC;
   }
+  if (error == 0) {
+    try {
+      before();
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
   if (error == 0) error = write_all(io, fd, bytes);
   if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && io.sync(fd) != 0) error = errno != 0 ? errno : EIO;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) throw StreamWriteError(error);
-  if (done) done();
 }
 
 // The named temporary file of the save in progress, for a signal handler to remove.
@@ -139,13 +178,13 @@ class NamedTemporary {
       if (error != EEXIST || attempt == 100) return error;
     }
   }
-  // Renames it to target, then runs done: 0 or the errno.
-  int rename_to(const std::string& target, const std::function<void()>& done) {
+  // Runs before, then renames it to target: 0 or the errno.
+  int rename_to(const std::string& target, BeforePlacing& before) {
     SignalsHeld held;
+    before();
     if (::rename(name_.c_str(), target.c_str()) != 0) return errno;
     name_.clear();
     g_pending = 0;
-    if (done) done();
     return 0;
   }
   void remove() {
@@ -177,6 +216,60 @@ int link_unnamed(int fd, const std::string& name) {
 
 // The folder will not take a new file from us (as opposed to "cannot at all").
 bool refused(int error) { return error == EACCES || error == EPERM; }
+
+// The names of a file's extended attributes, NUL-separated; empty where it has none or
+// the file system keeps none.
+std::vector<char> attribute_names(const std::string& path, int fd) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return {};
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), names.size())
+                                : ::llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE) return {};
+  }
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool has_name(const std::vector<char>& names, const char* name) {
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    if (std::strcmp(names.data() + at, name) == 0) return true;
+  }
+  return false;
+}
+
+// Gives the new file the old one's access ACL and extended attributes (an ACL the new
+// file took from its folder's default goes). False when one cannot be carried over (a
+// file system or a user that may not set it): only an overwrite keeps them then.
+bool carry_acl_and_attributes(const std::string& old_path, int fd) {
+  const std::vector<char> old_names = attribute_names(old_path, -1);
+  const std::vector<char> new_names = attribute_names(std::string(), fd);
+  if (old_names.empty() && new_names.empty()) return true;
+  if (has_name(old_names, kAccessAcl) || has_name(new_names, kAccessAcl)) {
+    acl_t acl = ::acl_get_file(old_path.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr) return false;
+    const int set = ::acl_set_fd(fd, acl);
+    ::acl_free(acl);
+    if (set != 0) return false;
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < old_names.size(); at += std::strlen(old_names.data() + at) + 1) {
+    const char* name = old_names.data() + at;
+    if (std::strcmp(name, kAccessAcl) == 0) continue;
+    ssize_t size = ::lgetxattr(old_path.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    size = ::lgetxattr(old_path.c_str(), name, value.data(), value.size());
+    if (size < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0) return false;
+  }
+  return true;
+}
 
 class Descriptor {
  public:
@@ -211,18 +304,21 @@ StreamWriteError::StreamWriteError(int error)
     : std::runtime_error("ストリームへの書き込みエラー"), error_(error) {}
 
 void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes, FileIo& io,
-                       const std::function<void()>& done) {
+                       const std::function<void()>& before_placing) {
   if (path.empty()) cannot_create(path, ENOENT);
   const std::string target = final_target(path);
+  BeforePlacing before(before_placing);
 
   struct stat old;
   bool replacing = false;
   if (::lstat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) cannot_create(path, EISDIR);
-    if (!S_ISREG(old.st_mode)) return write_through(path, target, bytes, io, done);
-    if (!io.may_replace(target, old.st_mode)) cannot_create(path, EACCES);
+    if (!S_ISREG(old.st_mode)) return write_through(path, target, bytes, io, before);
+    errno = 0;
+    // The reason is the system's where it has one: a read-only mount, an immutable file.
+    if (!io.may_replace(target, old.st_mode)) cannot_create(path, errno != 0 ? errno : EACCES);
     // A new file would split the links in two.
-    if (old.st_nlink > 1) return write_in_place(path, target, bytes, io, done);
+    if (old.st_nlink > 1) return write_in_place(path, target, bytes, io, before);
     replacing = true;
   } else if (errno != ENOENT) {
     cannot_create(path, errno);
@@ -236,7 +332,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     const int error = errno;
     // Other errors than these mean the file system has no nameless files.
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
-      if (replacing && refused(error)) return write_in_place(path, target, bytes, io, done);
+      if (replacing && refused(error)) return write_in_place(path, target, bytes, io, before);
       cannot_create(path, error);
     }
     const int made = temporary.create([&fd](const std::string& name) {
@@ -244,7 +340,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
       return fd.get() >= 0 ? 0 : errno;
     });
     if (made != 0) {
-      if (replacing && refused(made)) return write_in_place(path, target, bytes, io, done);
+      if (replacing && refused(made)) return write_in_place(path, target, bytes, io, before);
       cannot_create(path, made);
     }
   }
@@ -255,10 +351,20 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
       fd.reset(-1);
       temporary.remove();
-      return write_in_place(path, target, bytes, io, done);
+      return write_in_place(path, target, bytes, io, before);
     }
+    // The mode exactly (compared after, as fchmod may drop the set-group-ID bit), and the
+    // ACL and attributes that widen or narrow it; else only an overwrite keeps what the
+    // file is.
     if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-      // A file system without permission bits: nothing to keep.
+      // Compared below.
+    }
+    struct stat made;
+    if (!carry_acl_and_attributes(target, fd.get()) || ::fstat(fd.get(), &made) != 0 ||
+        (made.st_mode & 07777) != (old.st_mode & 07777)) {
+      fd.reset(-1);
+      temporary.remove();
+      return write_in_place(path, target, bytes, io, before);
     }
   }
 
@@ -269,13 +375,13 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
   if (unnamed && !replacing) {
     // A new target takes the complete file's name in one step, with no name before.
     SignalsHeld held;
+    before();
     error = link_unnamed(fd.get(), target);
     if (error == 0) {
       if ((error = fd.close()) != 0) {
         ::unlink(target.c_str());
         throw StreamWriteError(error);
       }
-      if (done) done();
       return io.sync_folder(folder);
     }
     if (error != EEXIST) cannot_create(path, error);
@@ -287,11 +393,12 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
   }
   if ((error = fd.close()) != 0) throw StreamWriteError(error);
 
-  error = temporary.rename_to(target, done);
+  error = temporary.rename_to(target, before);
   if (error != 0) {
     temporary.remove();
-    // A sticky folder keeps others from replacing a file they may write to.
-    if (replacing && refused(error)) return write_in_place(path, target, bytes, io, done);
+    // A sticky folder keeps others from replacing a file they may write to; a file
+    // mounted over (a bind mount) cannot be renamed over.
+    if (replacing && (refused(error) || error == EBUSY)) return write_in_place(path, target, bytes, io, before);
     cannot_create(path, error);
   }
   io.sync_folder(folder);

@@ -12,10 +12,11 @@
 //
 // Where a replacement would change what the existing file is, or cannot be made, the
 // bytes are written into the existing file in place instead, as a plain overwrite
-// would: the file has more than one hard link, its owner or group could not be given to
-// a new file, or its folder refuses new files (or a rename over it) although the file
-// itself is writable. Such a save is not atomic: a failure or kill half-way leaves the
-// file part new, part old.
+// would: the file has more than one hard link, its owner, group, exact mode, ACL or
+// extended attributes could not be given to a new file, its folder refuses new files
+// (or a rename over it) although the file itself is writable, or it is mounted over
+// (a bind mount, which a rename cannot replace). Such a save is not atomic: a failure
+// or kill half-way leaves the file part new, part old.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -53,16 +54,19 @@ class StreamWriteError : public std::runtime_error {
 };
 
 // Puts bytes at path, exactly as typed: nothing trimmed, no folder made, the extension
-// never looked at. An existing regular file keeps its owner, group and permission bits;
-// a new one gets those of any newly made file (0666 less the umask). A symbolic link is
-// followed to the file it names. A path naming a device or pipe is written straight
-// through, since it cannot be replaced.
+// never looked at. An existing regular file keeps its owner, group, mode bits, ACL and
+// extended attributes; a new one gets those of any newly made file (0666 less the
+// umask). A symbolic link is followed to the file it names where open() would follow
+// it: not one another user made in a sticky world-writable folder (EACCES). A path
+// naming a device or pipe is written straight through, since it cannot be replaced.
 // Throws CannotCreateFile or StreamWriteError; after either, no new file is left behind.
-// `done`, if given, runs as soon as the complete file is at the path, with the signals
-// of remove_temporary_files_on_signals() held since before it got there, so that a note
-// of the file (a line in a list of files) cannot be cut off from it by those signals.
+// `before_placing`, if given, runs once the complete new file is ready, right before it
+// takes the path (before the first byte, for a save in place or to a pipe), with the
+// signals of remove_temporary_files_on_signals() held until it has: a note of the file
+// (a line in a list of files) made there is never missing for a file at the path. If it
+// throws, the path is left as it was; if the save fails after it ran, the note is stale.
 void write_file_safely(const std::string& path, std::span<const std::uint8_t> bytes,
-                       FileIo& io = system_file_io(), const std::function<void()>& done = {});
+                       FileIo& io = system_file_io(), const std::function<void()>& before_placing = {});
 
 // Makes SIGINT, SIGTERM and SIGHUP remove a named temporary file that a save in
 // progress has made, before the signal ends the process as it would have anyway.

@@ -114,8 +114,10 @@ Operation box_operation(typename Operation::Kind kind, std::int32_t x1, std::int
   op.width = std::abs(std::int64_t{x2} - x1);
   op.height = std::abs(std::int64_t{y2} - y1);
   op.first_row = static_cast<int>(std::max<std::int64_t>(op.top, 0));
-  op.last_row = static_cast<int>(std::min<std::int64_t>(op.top + op.height - 1, bitmap_height - 1));
-  if (op.width == 0) op.last_row = -1;
+  // Clamped before narrowing: the bottom of an empty box at the top of the range lies
+  // below INT32_MIN.
+  op.last_row = static_cast<int>(std::clamp<std::int64_t>(op.top + op.height - 1, -1, bitmap_height - 1));
+  if (op.width == 0 || op.height == 0) op.last_row = -1;
   op.pen = pen;
   op.brush = brush;
   return op;

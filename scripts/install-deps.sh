@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  libpng-dev nettle-dev
+  libpng-dev nettle-dev libacl1-dev
   qt6-base-dev qt6-base-dev-tools
   fonts-horai-umefont qt6-translations-l10n
 )

@@ -68,8 +68,11 @@ pids=()
 for target in build-fuzz/*_fuzz; do
   name=$(basename "$target")
   mkdir "$fuzz_logs/$name.corpus"
+  # Inputs that once broke a target start every run; new finds go to the scratch corpus.
+  seeds=()
+  if [ -d "tests/fuzz/seeds/$name" ]; then seeds=("tests/fuzz/seeds/$name"); fi
   "$target" -max_total_time="$fuzz_seconds" -max_len=512 -print_final_stats=1 \
-      "$fuzz_logs/$name.corpus" >"$fuzz_logs/$name.log" 2>&1 &
+      "$fuzz_logs/$name.corpus" "${seeds[@]}" >"$fuzz_logs/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
 failed=0

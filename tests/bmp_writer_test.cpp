@@ -6,13 +6,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
@@ -276,11 +283,35 @@ FileState state_of(const std::string& path) {
   return {st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777u, st.st_nlink};
 }
 
+// The file's access ACL as text, and its extended attribute user.x.
+std::string acl_text(const std::string& path) {
+  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "no ACL";
+  char* text = ::acl_to_text(acl, nullptr);
+  std::string result = text != nullptr ? text : "";
+  ::acl_free(text);
+  ::acl_free(acl);
+  return result;
+}
+std::string attribute_x(const std::string& path) {
+  char value[64];
+  const ssize_t n = ::getxattr(path.c_str(), "user.x", value, sizeof value);
+  return n < 0 ? "none" : std::string(value, static_cast<std::size_t>(n));
+}
+
 // Each save case as an unprivileged user (or root, where said): whether the file is
 // replaced by a new one or written in place, what it keeps, and what is left beside it.
 TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the files of other users";
   enum Result { kReplaced, kInPlace, kRefused };
+  enum Extra {
+    kPlain,
+    kTwin,             // a second hard link beside it
+    kAclAndAttribute,  // another user's entry in its ACL, and user.x
+    kBindMounted,      // a file of another file system mounted over it
+    kOthersLink,       // the path is another user's link to the file
+    kOwnLink,          // the path is our own link to the file
+  };
   struct Case {
     const char* what;
     uid_t folder_owner;
@@ -288,44 +319,98 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
     uid_t file_owner;  // 0 with file_mode 0: no file yet
     gid_t file_group;
     unsigned file_mode;
-    bool twin;  // a second hard link beside it
+    Extra extra;
     bool as_root;
     Result result;
   };
   const Case cases[] = {
-      {"own file, own folder", kUser, 0755, kUser, kUser, 0640, false, false, kReplaced},
-      {"own file in a shared group", kUser, 0755, kUser, kShared, 0660, false, false, kReplaced},
-      {"new file, own folder", kUser, 0755, 0, 0, 0, false, false, kReplaced},
-      {"writable file, folder takes no new files", 0, 0755, kUser, kUser, 0644, false, false, kInPlace},
-      {"another's writable file in a sticky folder", 0, 01777, kOther, kOther, 0666, false, false, kInPlace},
-      {"another's file shared by group", kUser, 0755, kOther, kShared, 0664, false, false, kInPlace},
-      {"two hard links", kUser, 0755, kUser, kUser, 0644, true, false, kInPlace},
-      {"two hard links, root", 0, 0755, kOther, kOther, 0644, true, true, kInPlace},
-      {"another's file, root", 0, 0755, kOther, kShared, 0604, false, true, kReplaced},
-      {"file not writable for us", 0, 0755, kOther, kOther, 0664, false, false, kRefused},
-      {"new file, folder takes no new files", 0, 0755, 0, 0, 0, false, false, kRefused},
+      {"own file, own folder", kUser, 0755, kUser, kUser, 0640, kPlain, false, kReplaced},
+      {"own file in a shared group", kUser, 0755, kUser, kShared, 0660, kPlain, false, kReplaced},
+      {"new file, own folder", kUser, 0755, 0, 0, 0, kPlain, false, kReplaced},
+      {"writable file, folder takes no new files", 0, 0755, kUser, kUser, 0644, kPlain, false, kInPlace},
+      {"another's writable file in a sticky folder", 0, 01777, kOther, kOther, 0666, kPlain, false, kInPlace},
+      {"another's file shared by group", kUser, 0755, kOther, kShared, 0664, kPlain, false, kInPlace},
+      {"two hard links", kUser, 0755, kUser, kUser, 0644, kTwin, false, kInPlace},
+      {"two hard links, root", 0, 0755, kOther, kOther, 0644, kTwin, true, kInPlace},
+      {"another's file, root", 0, 0755, kOther, kShared, 0604, kPlain, true, kReplaced},
+      {"file not writable for us", 0, 0755, kOther, kOther, 0664, kPlain, false, kRefused},
+      {"new file, folder takes no new files", 0, 0755, 0, 0, 0, kPlain, false, kRefused},
+      {"own file with an ACL and an attribute", kUser, 0755, kUser, kUser, 0640, kAclAndAttribute, false, kReplaced},
+      {"own file bind-mounted from another file system", kUser, 0755, kUser, kUser, 0644, kBindMounted, false,
+       kInPlace},
+      {"another's link in a sticky folder", 0, 01777, kUser, kUser, 0644, kOthersLink, false, kRefused},
+      {"another's link in a sticky folder, root", 0, 01777, kUser, kUser, 0644, kOthersLink, true, kRefused},
+      {"own link in a sticky folder", 0, 01777, kUser, kUser, 0644, kOwnLink, false, kReplaced},
   };
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  // The other file system that bind-mounted files come from.
+  const std::string elsewhere = at("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  const bool mounted = ::mount("tmpfs", elsewhere.c_str(), "tmpfs", 0, "size=4m") == 0;
+  struct Unmount {
+    std::vector<std::string> paths;
+    ~Unmount() {
+      for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::umount(p->c_str());
+    }
+  } unmount;
+  if (mounted) unmount.paths.push_back(elsewhere);
   int n = 0;
   for (const Case& c : cases) {
     const std::string folder = at("case" + std::to_string(n++));
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
     ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
-    const std::string target = folder + "/stimulus.bmp";
+    const bool linked = c.extra == kOthersLink || c.extra == kOwnLink;
+    // A linked file lies in a folder of its own, its owner's.
+    const std::string file_folder = linked ? folder + "-files" : folder;
+    if (linked) {
+      ASSERT_EQ(::mkdir(file_folder.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(file_folder.c_str(), c.file_owner, c.file_owner), 0);
+    }
+    std::string target = file_folder + "/stimulus.bmp";
+    const std::string file = c.extra == kBindMounted ? elsewhere + "/case" + std::to_string(n) : target;
+    if (c.extra == kBindMounted && !mounted) {
+      std::cout << "skipped, no mounting here: " << c.what << "\n";
+      continue;
+    }
     std::set<std::string> names;
     const bool existing = c.file_mode != 0;
     if (existing) {
-      write_file(target, old_);
-      ASSERT_EQ(::chown(target.c_str(), c.file_owner, c.file_group), 0);
-      ASSERT_EQ(::chmod(target.c_str(), c.file_mode), 0);
+      write_file(file, old_);
+      ASSERT_EQ(::chown(file.c_str(), c.file_owner, c.file_group), 0);
+      ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
       names.insert("stimulus.bmp");
     }
-    if (c.twin) {
+    if (c.extra == kBindMounted) {
+      write_file(target, Bytes{});
+      ASSERT_EQ(::mount(file.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << c.what;
+      unmount.paths.push_back(target);
+    }
+    if (c.extra == kTwin) {
       ASSERT_EQ(::link(target.c_str(), (folder + "/twin.bmp").c_str()), 0);
       names.insert("twin.bmp");
     }
+    if (c.extra == kAclAndAttribute) {
+      acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(kOther) + ":rw-,g::r--,m::rw-,o::---").c_str());
+      ASSERT_NE(acl, nullptr);
+      const bool set = ::acl_set_file(target.c_str(), ACL_TYPE_ACCESS, acl) == 0 &&
+                       ::setxattr(target.c_str(), "user.x", "kept", 4, 0) == 0;
+      ::acl_free(acl);
+      if (!set) {
+        ASSERT_TRUE(errno == ENOTSUP) << c.what << ": " << std::strerror(errno);
+        std::cout << "skipped, no ACLs or user attributes on this file system: " << c.what << "\n";
+        continue;
+      }
+    }
+    if (linked) {
+      const std::string link = folder + "/stimulus.bmp";
+      ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+      const uid_t link_owner = c.extra == kOthersLink ? kOther : kUser;
+      ASSERT_EQ(::lchown(link.c_str(), link_owner, link_owner), 0);
+      target = link;
+    }
     const FileState before = existing ? state_of(target) : FileState{};
+    const std::string acl_before = acl_text(target), attribute_before = attribute_x(target);
 
     const int outcome = save_in_child(c.as_root ? std::function<void()>([] {}) : become_user, target, bytes_);
 
@@ -347,9 +432,13 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
     if (c.result == kInPlace) { EXPECT_EQ(after.inode, before.inode) << c.what; }
     EXPECT_EQ(after.owner, c.file_owner) << c.what;
     EXPECT_EQ(after.group, c.file_group) << c.what;
-    EXPECT_EQ(after.mode, c.file_mode) << c.what;
-    EXPECT_EQ(after.links, c.twin ? 2u : 1u) << c.what;
-    if (c.twin) { EXPECT_EQ(read_file(folder + "/twin.bmp"), read_file(target)) << c.what; }
+    EXPECT_EQ(after.mode, before.mode) << c.what;
+    EXPECT_EQ(acl_text(target), acl_before) << c.what;
+    EXPECT_EQ(attribute_x(target), attribute_before) << c.what;
+    EXPECT_EQ(after.links, c.extra == kTwin ? 2u : 1u) << c.what;
+    if (c.extra == kTwin) { EXPECT_EQ(read_file(folder + "/twin.bmp"), read_file(target)) << c.what; }
+    if (c.extra == kBindMounted) { EXPECT_EQ(read_file(file), read_file(target)) << c.what; }
+    if (linked) { EXPECT_TRUE(fs::is_symlink(target)) << c.what; }
   }
 }
 
@@ -533,6 +622,70 @@ TEST_F(SaveTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
   ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
   EXPECT_THROW(fileio::write_file_safely(at("pipe"), bytes_), fileio::CannotCreateFile);
   EXPECT_TRUE(fs::is_fifo(at("pipe")));
+  // A reader that stops early: a write error (EPIPE), not the end of the process by SIGPIPE.
+  class ReaderLeaves : public fileio::FileIo {
+   public:
+    int reader = -1;
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+      if (reader >= 0) ::close(reader);
+      reader = -1;
+      return FileIo::write(fd, data, size);
+    }
+  } io;
+  const std::string pipe = at("pipe");
+  const int outcome = save_in_child([&] { io.reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK); }, pipe, bytes_, io);
+  EXPECT_EQ(outcome, 2) << "2: a write error; " << 100 + SIGPIPE << ": killed by SIGPIPE";
+}
+
+// Where the system says why a file cannot be written, that reason is given, not a
+// refusal of rights.
+TEST_F(SaveTest, AReadOnlyMountOrAnImmutableFileGivesItsOwnReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount and to mark a file immutable";
+  const std::string mounted = at("read-only");
+  ASSERT_EQ(::mkdir(mounted.c_str(), 0755), 0);
+  write_file(mounted + "/stimulus.bmp", old_);
+  ASSERT_EQ(::mount(mounted.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{mounted};
+  ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+
+  const std::string immutable = at("immutable.bmp");
+  write_file(immutable, old_);
+  const int fd = ::open(immutable.c_str(), O_RDONLY);
+  int flags = 0;
+  const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  struct Unmark {
+    int fd;
+    ~Unmark() {
+      int f = 0;
+      if (::ioctl(fd, FS_IOC_GETFLAGS, &f) == 0) {
+        f &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &f);
+      }
+      ::close(fd);
+    }
+  } unmark{fd};
+
+  struct Case {
+    std::string path;
+    int error;
+  };
+  std::vector<Case> cases = {{mounted + "/stimulus.bmp", EROFS}, {mounted + "/new.bmp", EROFS}};
+  if (marked) cases.push_back({immutable, EPERM});
+  for (const Case& c : cases) {
+    try {
+      fileio::write_file_safely(c.path, bytes_);
+      ADD_FAILURE() << c.path << ": saved";
+    } catch (const fileio::CannotCreateFile& e) {
+      EXPECT_EQ(e.error(), c.error) << c.path << ": " << std::strerror(e.error());
+    }
+  }
+  EXPECT_EQ(read_file(mounted + "/stimulus.bmp"), old_);
+  EXPECT_EQ(read_file(immutable), old_);
+  if (!marked) GTEST_SKIP() << "the file system takes no immutable flag; the read-only mount was checked";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Started where no window can be shown, the program says so in one line and exits
 # with status 1: no Qt abort, no core dump, nothing on standard output, and with --log
-# no record file made.
+# no record file made. When Qt fails for another reason (its platform plugin is missing
+# or cannot load), that reason is given instead, never a display that is not the problem.
 # Usage: no_display_test.sh path/to/baldwin
 set -uo pipefail
 program=$1
@@ -11,33 +12,46 @@ for n in $(seq 140 199); do
   if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then unused_display=":$n"; break; fi
 done
 work=$(mktemp -d)
-out=$work/out err=$work/err record=$work/record.csv
+out=$work/out err=$work/err record=$work/record.csv broken=$work/broken
 trap 'rm -rf "$work"' EXIT
+# A library the X11 plugin needs, unloadable: the plugin is found but cannot load.
+mkdir "$broken"
+: >"$broken/libQt6XcbQpa.so.6"
 failures=0
-# environment | what the line must name
-while IFS='|' read -r environment expected; do
+# environment | what the last line must name | display: that one line, pointing to
+# xvfb-run; qt: Qt's own messages first, and no word of a display or xvfb-run
+while IFS='|' read -r environment expected kind; do
   for arguments in "" "--log $record"; do
     # shellcheck disable=SC2086
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment timeout 20 "$program" $arguments \
       >"$out" 2>"$err"
     status=$?
     lines=$(wc -l <"$err")
-    if [ "$status" -ne 1 ] || [ -s "$out" ] || [ "$lines" -ne 1 ] || [ -e "$record" ] \
-       || ! grep -qF "$expected" "$err" || ! grep -qF 'xvfb-run baldwin' "$err"; then
+    last=$(tail -n 1 "$err")
+    ok=1
+    if [ "$status" -ne 1 ] || [ -s "$out" ] || [ -e "$record" ] || [[ $last != *"$expected"* ]]; then ok=0; fi
+    if [ "$kind" = display ]; then
+      if [ "$lines" -ne 1 ] || [[ $last != *'xvfb-run baldwin'* ]]; then ok=0; fi
+    elif [ "$lines" -lt 2 ] || grep -qE 'the display|DISPLAY|xvfb-run' "$err"; then
+      ok=0
+    fi
+    if [ "$ok" -eq 0 ]; then
       echo "FAIL [$environment] [$arguments]: status $status, $lines line(s) on stderr$(
         [ -e "$record" ] && echo ", the record file made"):" >&2
       cat "$err" "$out" >&2
       rm -f "$record"
       failures=$((failures + 1))
     else
-      echo "ok [$environment] [$arguments]: $(cat "$err")"
+      echo "ok [$environment] [$arguments]: $last"
     fi
   done
 done <<CASES
-|DISPLAY is not set
-DISPLAY=|DISPLAY is not set
-WAYLAND_DISPLAY=wayland-0|DISPLAY is not set
-QT_QPA_PLATFORM=xcb|DISPLAY is not set
-DISPLAY=$unused_display|cannot open the display $unused_display
+|DISPLAY is not set|display
+DISPLAY=|DISPLAY is not set|display
+WAYLAND_DISPLAY=wayland-0|DISPLAY is not set|display
+QT_QPA_PLATFORM=xcb|DISPLAY is not set|display
+DISPLAY=$unused_display|cannot open the display $unused_display|display
+DISPLAY=$unused_display LD_LIBRARY_PATH=$broken|could not be started: Could not load the Qt platform plugin "xcb"|qt
+DISPLAY=$unused_display QT_QPA_PLATFORM=nowhere|could not be started: Could not find the Qt platform plugin "nowhere"|qt
 CASES
 exit $((failures > 0))

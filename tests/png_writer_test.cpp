@@ -6,7 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <random>
 #include <vector>
+
+namespace {
+// Allocations through new above this many bytes fail, while a test sets it.
+std::size_t g_fail_new_above = SIZE_MAX;
+}  // namespace
+
+// new and delete over malloc and free, replaced together so that every allocation of the
+// program pairs up (the compiler cannot see that they do).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (size > g_fail_new_above) throw std::bad_alloc();
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -43,6 +65,29 @@ TEST(EncodePng, WideAndTallImagesAreWritten) {
     EXPECT_EQ(be32(png, 20), static_cast<std::uint32_t>(height));
   }
   EXPECT_THROW(png::encode_png(raster::Bitmap(0, 5)), std::runtime_error);
+}
+
+// The output buffer cannot grow: a bad_alloc, and no exception left caught behind it
+// (a long jump out of a catch block never ends the catch).
+TEST(EncodePng, OutOfMemoryIsABadAllocThatLeavesNothingCaught) {
+  // Noise does not compress: its file passes the limit below.
+  raster::Bitmap noise(64, 512);
+  std::mt19937 random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) noise.set_pixel(x, y, static_cast<raster::Pixel>(random()) | 0xFF000000u);
+  }
+  for (int run = 0; run < 2; ++run) {
+    g_fail_new_above = 16 * 1024;
+    bool threw = false;
+    try {
+      (void)png::encode_png(noise);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    g_fail_new_above = SIZE_MAX;
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(std::current_exception(), nullptr) << "run " << run;
+  }
 }
 
 }  // namespace

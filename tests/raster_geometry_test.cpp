@@ -110,6 +110,31 @@ TEST(RasterClipping, BoxesAtTheEndsOfTheRangeAreDrawnWhereTheyReach) {
   }
 }
 
+TEST(RasterClipping, EmptyBoxesPaintNothingAnywhereInTheRange) {
+  struct Case {
+    std::int32_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {0, kMin, 10, kMin},  // height 0 at the top of the range: its bottom is below INT32_MIN
+      {0, kMax, 10, kMax},
+      {kMin, 0, kMin, 10},  // width 0
+      {0, 5, 10, 5},
+      {5, 5, 5, 5},
+  };
+  for (bool ellipse : {false, true}) {
+    for (const auto& c : cases) {
+      const Canvas canvas = draw(40, 40, ellipse, c.x1, c.y1, c.x2, c.y2);
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          ASSERT_EQ(canvas.bitmap().pixel(x, y), raster::kWhitePixel)
+              << (ellipse ? "ellipse " : "rectangle ") << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2
+              << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(RasterShapes, AOnePixelBoxTakesThePenColour) {
   for (bool ellipse : {true, false}) {
     const Canvas c = draw(20, 20, ellipse, 5, 7, 6, 8);

@@ -6,6 +6,9 @@
 
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +174,8 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndOneLine) {
       {good + QStringList{"-o", at("{length.bmp")}, "unknown field"},
       {good + QStringList{"-o", at("{shape}/x{length}.bmp")}, "only in the file's name"},
       {good + QStringList{"-o", at("{length}")}, "must end in .bmp or .png"},
+      {good + QStringList{"-o", at("x}.bmp")}, "a single }"},
+      {with(bmp, "--shape", "square "), "unknown shape 'square '"},
   };
   for (const Case& c : cases) {
     const Outcome run = render(c.arguments);
@@ -327,6 +334,23 @@ TEST_F(RenderTool, ASetInOneRunIsTheSingleFilesAndTheirManifest) {
   EXPECT_EQ(read_file(dir_ + "/single.png"), read_file(dir_ + "/comparison-circle-81-32.png"));
 }
 
+// "{{" and "}}" are literal braces, in the name and in the folder; a blank before a
+// shape's name is skipped as before a number.
+TEST_F(RenderTool, DoubledBracesAreLiteralAndLeadingBlanksAreSkippedAlike) {
+  const std::string folder = dir_ + "/a{b}";
+  fs::create_directory(folder);
+  const Outcome run = render({"--stimulus", "test", "--length", " 60", "--size", "80", "--shape", " square,circle",
+                              "-o", at("a{{b}}/{{{shape}}}-{length}.bmp")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<ManifestLine> lines = expect_listed_exactly(folder);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].file, "{square}-60.bmp");
+  EXPECT_EQ(lines[1].file, "{circle}-60.bmp");
+  ASSERT_EQ(render({"--stimulus", "test", "--length", "60", "--size", "80", "--shape", "square", "-o",
+                    at("single{{}}.bmp")}).exit_code, 0);
+  EXPECT_EQ(read_file(dir_ + "/single{}.bmp"), read_file(folder + "/{square}-60.bmp"));
+}
+
 // A file that cannot be written stops the set as it would stop a single file; those
 // made before it stay, listed.
 TEST_F(RenderTool, AFailureStopsTheSetAndKeepsWhatWasMade) {
@@ -339,6 +363,143 @@ TEST_F(RenderTool, AFailureStopsTheSetAndKeepsWhatWasMade) {
   const std::vector<ManifestLine> lines = expect_listed_exactly(dir_);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].file, "test-31.bmp");
+}
+
+// The list is saved as any file is, and lists exactly the complete files there, however
+// a run before it ended.
+TEST_F(RenderTool, TheManifestFollowsTheSaveRules) {
+  const auto set = [](const std::string& folder, const char* lengths, const char* size) {
+    return QStringList{"--stimulus", "test", "--length", lengths, "--size", size, "--shape", "square",
+                       "-o", QString::fromStdString(folder + "/t-{length}.bmp"), "--width", "40", "--height", "40"};
+  };
+  struct Case {
+    const char* what;
+    bool needs_root;
+    std::function<void(const std::string& folder)> before;
+    const char* lengths;
+    int status;
+    std::set<std::string> listed;  // empty: no list expected, nothing made
+  };
+  const auto earlier_set = [&](const char* lengths) {
+    return [&set, lengths](const std::string& folder) {
+      ASSERT_EQ(render(set(folder, lengths, "20")).exit_code, 0);
+    };
+  };
+  const Case cases[] = {
+      {"a read-only list, as root", true,
+       [&](const std::string& folder) {
+         earlier_set("30:31")(folder);
+         ASSERT_EQ(::chmod((folder + "/manifest.csv").c_str(), 0444), 0);
+       },
+       "30:32", 1, {"t-30.bmp", "t-31.bmp"}},
+      {"a pipe named manifest.csv that nobody reads", false,
+       [](const std::string& folder) { ASSERT_EQ(::mkfifo((folder + "/manifest.csv").c_str(), 0600), 0); },
+       "30:32", 1, {}},
+      {"a run again that fails at its first file", false,
+       [&](const std::string& folder) {
+         earlier_set("30:34")(folder);
+         ASSERT_EQ(::chmod((folder + "/t-30.bmp").c_str(), 0444), 0);
+       },
+       "30:34", 1, {"t-30.bmp", "t-31.bmp", "t-32.bmp", "t-33.bmp", "t-34.bmp"}},
+      {"a run again that fails half-way", false,
+       [&](const std::string& folder) {
+         earlier_set("30:34")(folder);
+         ASSERT_EQ(::chmod((folder + "/t-32.bmp").c_str(), 0444), 0);
+       },
+       "30:34", 1, {"t-30.bmp", "t-31.bmp", "t-32.bmp", "t-33.bmp", "t-34.bmp"}},
+      {"an earlier set's files beside", false, earlier_set("30:31"), "40:41", 0,
+       {"t-30.bmp", "t-31.bmp", "t-40.bmp", "t-41.bmp"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    const std::string folder = dir_ + "/" + std::to_string(n++);
+    fs::create_directory(folder);
+    c.before(folder);
+    const bool fifo = fs::is_fifo(folder + "/manifest.csv");
+    const Bytes list_before = fifo ? Bytes{} : read_file(folder + "/manifest.csv");
+    const Outcome run = render(set(folder, c.lengths, "24"));
+    EXPECT_EQ(run.exit_code, c.status) << c.what << "\n" << run.err;
+    if (fifo) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+      continue;
+    }
+    if (c.needs_root) {
+      EXPECT_EQ(read_file(folder + "/manifest.csv"), list_before) << c.what;
+    }
+    std::set<std::string> listed;
+    for (const ManifestLine& l : expect_listed_exactly(folder)) {
+      EXPECT_TRUE(listed.insert(l.file).second) << c.what << ": listed twice: " << l.file;
+    }
+    EXPECT_EQ(listed, c.listed) << c.what;
+  }
+}
+
+// On a full disk the set stops; the list keeps whole lines, for the complete files there.
+TEST_F(RenderTool, AFullDiskLeavesWholeLinesForTheFilesThere) {
+  const std::string small = dir_ + "/small";
+  fs::create_directory(small);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  // Long names make long lines, so that the list too needs a new page every few files;
+  // on one of these sizes the disk fills just as it does.
+  const std::string name(240, 'n');
+  for (int pages = 3; pages <= 40; ++pages) {
+    const std::string size = "size=" + std::to_string(4 * pages) + "k";
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, size.c_str()), 0);
+    const Outcome run = render({"--stimulus", "test", "--length", "1:99", "--size", "8", "--shape", "square",
+                                "-o", QString::fromStdString(small + "/" + name + "{length}.bmp"), "--width", "4",
+                                "--height", "4"});
+    EXPECT_EQ(run.exit_code, 1) << size;
+    const Bytes list = read_file(small + "/manifest.csv");
+    EXPECT_TRUE(list.empty() || list.back() == '\n') << size << ": the last line is cut";
+    expect_listed_exactly(small);
+    ASSERT_EQ(::umount(small.c_str()), 0);
+  }
+}
+
+// SIGKILL, which nothing can catch, at any point of a set of tiny files: a file's line is
+// in the list before the file takes its name, so no complete file is ever unlisted; the
+// last line alone may name a file that did not get there.
+TEST_F(RenderTool, AKillNeverLeavesACompleteFileUnlisted) {
+  // On a tmpfs, where a flush to disk costs nothing, the kills fall evenly on the rest.
+  const std::string memory = dir_ + "/memory";
+  fs::create_directory(memory);
+  const bool mounted = ::geteuid() == 0 && ::mount("tmpfs", memory.c_str(), "tmpfs", 0, "size=64m") == 0;
+  struct Unmount {
+    std::string path;
+    bool mounted;
+    ~Unmount() {
+      if (mounted) ::umount(path.c_str());
+    }
+  } unmount{memory, mounted};
+  std::mt19937 random(11);
+  for (int kill = 0; kill < 60; ++kill) {
+    const std::string sub = memory + "/" + std::to_string(kill);
+    fs::create_directory(sub);
+    QProcess process;
+    process.start(QStringLiteral(BALDWIN_BUILD_DIR "/baldwin-render"),
+                  {"--stimulus", "test", "--length", "1:5000", "--size", "8", "--shape", "square", "-o",
+                   QString::fromStdString(sub + "/t{length}.bmp"), "--width", "4", "--height", "4"});
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::usleep(std::uniform_int_distribution<unsigned>(2000, 60000)(random));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGKILL), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    if (!fs::exists(sub + "/manifest.csv")) continue;  // killed before it began
+    const std::vector<ManifestLine> lines = read_manifest(sub + "/manifest.csv");
+    std::set<std::string> listed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      listed.insert(lines[i].file);
+      if (i + 1 < lines.size()) {
+        EXPECT_EQ(lines[i].sha256, sha256_of(read_file(sub + "/" + lines[i].file))) << lines[i].file;
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(sub)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "manifest.csv") {
+        EXPECT_TRUE(listed.count(name)) << "kill " << kill << ": not listed: " << name;
+      }
+    }
+  }
 }
 
 // SIGINT or SIGTERM in the middle of a long set: the process ends by that signal, and

@@ -62,11 +62,13 @@ combination is drawn; -o is then a pattern for the file names.
 
 Sets: when more than one file results, FILE must be a pattern whose name part holds
 some of the fields {stimulus}, {length}, {size} and {shape} ({shape} is @LIST@
-or the number), and no two files may get the same name; for example
+or the number), and no two files may get the same name ({{ and }} are literal
+braces); for example
   -o 'stimuli/{stimulus}-{shape}-{length}.png'
 A pattern also writes manifest.csv in the files' folder: one line per file (name,
 stimulus, length, size, shape, width, height, bytes, SHA-256, program version), added
-as each file is complete. Progress is shown on standard error when it is a terminal.
+just before the complete file takes its name, and kept for the files of earlier sets
+that are still there. Progress is shown on standard error when it is a terminal.
 A failure stops the set; the files made before it stay, complete and listed.
 
 L and S are read as the program reads its boxes: decimal with an optional sign, or
@@ -79,11 +81,14 @@ drawing it (4 bytes a pixel, 200 MB) and its file (at most as many bytes again) 
 well inside an ordinary machine's memory; a run makes at most 100000 files. Larger
 requests are refused before anything is drawn.
 
-An existing FILE is replaced; it holds either the old or the complete new image. It
-is written in place instead, not atomically, where a new file would change what it is:
-a file with several hard links, one whose owner or group a new file could not keep, or
-a writable file in a folder that takes no new files. Stopping the program (Ctrl+C,
-SIGTERM) leaves neither the unfinished file nor a temporary one.
+An existing FILE is replaced; it holds either the old or the complete new image, and
+keeps its owner, group, mode, ACL and extended attributes. It is written in place
+instead, not atomically, where a new file would change what it is: a file with several
+hard links, one whose owner, group, mode, ACL or attributes a new file could not keep,
+a writable file in a folder that takes no new files, or a bind-mounted file. Another
+user's symbolic link in a sticky world-writable folder (/tmp) is not followed.
+Stopping the program (Ctrl+C, SIGTERM) leaves neither the unfinished file nor a
+temporary one.
 
 Exit status: 0 done, 1 a file could not be written, 2 bad arguments, 3 out of memory.
 )";
@@ -164,44 +169,56 @@ int run(const render::Plan& plan) {
   std::unique_ptr<render::Manifest> manifest;
   Progress progress(plan.jobs.size());
   std::string current;
+  int status = 0;
   try {
     if (!plan.manifest.empty()) {
       current = plan.manifest;
-      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION);
+      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION, io);
     }
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
       const render::Job& job = plan.jobs[i];
       current = job.path;
       const std::vector<std::uint8_t> bytes = draw_and_encode(job, plan);
       if (manifest) {
-        // Listed in the same breath as it takes its name: a stop never parts the two.
-        const std::string line = manifest->line(job, plan, bytes);
-        fileio::write_file_safely(job.path, bytes, io, [&] {
-          current = plan.manifest;
-          manifest->write_line(line);
-        });
+        try {
+          manifest->save(job.path, bytes, manifest->line(job, plan, bytes));
+        } catch (...) {
+          if (manifest->list_failed()) current = plan.manifest;
+          throw;
+        }
       } else {
         fileio::write_file_safely(job.path, bytes, io);
       }
       progress.done(i + 1);
     }
-    if (manifest) manifest->finish();
   } catch (const fileio::CannotCreateFile& e) {
     progress.end();
-    return fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
+    status = fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
   } catch (const fileio::StreamWriteError& e) {
     progress.end();
-    return fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
+    status = fail(kCannotWrite, std::string(e.what()) + " (" + current + ": " + reason(e.error()) + ")");
   } catch (const std::bad_alloc&) {
     progress.end();
-    return fail(kOutOfMemory, "out of memory for a " + std::to_string(plan.width) + " x " +
-                                  std::to_string(plan.height) + " image (" + current + ")");
+    status = fail(kOutOfMemory, "out of memory for a " + std::to_string(plan.width) + " x " +
+                                    std::to_string(plan.height) + " image (" + current + ")");
   } catch (const std::exception& e) {
     progress.end();
-    return fail(kCannotWrite, current + ": " + e.what());
+    status = fail(kCannotWrite, current + ": " + e.what());
   }
   progress.end();
-  return 0;
+  // After a failure too: the files made so far stay, and the list says which they are.
+  if (manifest) {
+    try {
+      manifest->finish();
+    } catch (const fileio::CannotCreateFile& e) {
+      if (status == 0) status = fail(kCannotWrite, std::string(e.what()) + " (" + reason(e.error()) + ")");
+    } catch (const fileio::StreamWriteError& e) {
+      if (status == 0) {
+        status = fail(kCannotWrite, std::string(e.what()) + " (" + plan.manifest + ": " + reason(e.error()) + ")");
+      }
+    }
+  }
+  return status;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "fileio/safe_save.h"
 #include "record/csv.h"
@@ -36,25 +38,188 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   return hex;
 }
 
-Manifest::Manifest(const std::string& path, std::string version)
-    : version_(std::move(version)),
-      fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666)) {
+namespace {
+
+constexpr char kHeader[] = "file,stimulus,length,size,shape,width,height,bytes,sha256,version\n";
+
+// The whole records of a CSV text (a quoted field may hold a line break), each with the
+// unquoted text of its first field. A record the text stops inside is left out.
+struct Record {
+  std::string text, first_field;
+};
+std::vector<Record> whole_records(const std::string& text) {
+  std::vector<Record> records;
+  std::size_t start = 0;
+  bool quoted = false, in_first = true;
+  std::string first;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      if (quoted && in_first && i > start && text[i - 1] == '"') first += '"';  // "" inside quotes
+      continue;
+    }
+    if (!quoted && c == ',') in_first = false;
+    if (!quoted && c == '\n') {
+      records.push_back({text.substr(start, i + 1 - start), first});
+      start = i + 1;
+      in_first = true;
+      first.clear();
+      continue;
+    }
+    if (in_first) first += c;
+  }
+  return records;
+}
+
+std::string read_whole(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::span<const std::uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo& io)
+    : path_(path), version_(std::move(version)), io_(io) {
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A pipe or device takes the lines as they come.
+    regular_ = false;
+    fd_ = fileio::open_stream(path);
+    if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
+    if (const int error = fileio::write_all(io_, fd_, as_bytes(kHeader))) {
+      ::close(fd_);
+      throw fileio::StreamWriteError(error);
+    }
+    return;
+  }
+  std::string text = kHeader;
+  if (exists && S_ISREG(st.st_mode)) {
+    std::vector<Record> old = whole_records(read_whole(path));
+    if (!old.empty() && old.front().text == kHeader) {
+      const std::string folder = folder_of(path);
+      // A file listed twice (a run stopped before it ended) keeps its later line.
+      std::unordered_map<std::string, std::size_t> newest;
+      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].first_field] = i;
+      for (std::size_t i = 1; i < old.size(); ++i) {
+        const std::string& name = old[i].first_field;
+        if (newest[name] != i || name.find('/') != std::string::npos || name == base_name(path) ||
+            !is_regular_file(folder + name)) {
+          continue;
+        }
+        text += old[i].text;
+        listed_.insert(name);
+        names_.push_back(name);
+        lines_.push_back(std::move(old[i].text));
+      }
+    }
+  }
+  fileio::write_file_safely(path, as_bytes(text), io_);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
+  size_ = text.size();
+}
+
+Manifest::~Manifest() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Manifest::add(const std::string& line) {
+  if (broken_) throw fileio::StreamWriteError(EIO);
+  const std::string text = line + "\n";
+  if (const int error = fileio::write_all(io_, fd_, as_bytes(text))) {
+    list_failed_ = true;
+    // Only whole lines: a part written is cut off again.
+    if (regular_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) broken_ = true;
+    throw fileio::StreamWriteError(error);
+  }
+  size_ += text.size();
+}
+
+void Manifest::save(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& line) {
+  const std::uint64_t before = size_;
+  bool added = false;
   try {
-    write_line("file,stimulus,length,size,shape,width,height,bytes,sha256,version");
-  } catch (...) {
-    ::close(fd_);
+    fileio::write_file_safely(path, bytes, io_, [&] {
+      add(line);
+      added = true;
+    });
+  } catch (const fileio::StreamWriteError&) {
+    // Written in place and failed half-way: the file is neither the listed one nor the
+    // new one, and no line may name it.
+    if (added) {
+      take_back(before);
+      forget(base_name(path));
+    }
     throw;
+  } catch (...) {
+    // The file did not take its name: its line goes again.
+    if (added) take_back(before);
+    throw;
+  }
+  if (!regular_) return;
+  std::string name = base_name(path);
+  if (!listed_.insert(name).second) rewrite_ = true;
+  names_.push_back(std::move(name));
+  lines_.push_back(line + "\n");
+}
+
+void Manifest::take_back(std::uint64_t size) {
+  if (!regular_) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) {
+    size_ = size;
+  } else {
+    broken_ = true;
   }
 }
 
-Manifest::~Manifest() { ::close(fd_); }
+void Manifest::forget(const std::string& name) {
+  if (listed_.erase(name) == 0) return;
+  for (std::size_t i = names_.size(); i-- > 0;) {
+    if (names_[i] == name) {
+      names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  rewrite_ = true;
+}
 
-void Manifest::write_line(const std::string& line) {
-  const std::string text = line + "\n";
-  // One write a line: a kill never leaves half of one.
-  const ssize_t n = ::write(fd_, text.data(), text.size());
-  if (n != static_cast<ssize_t>(text.size())) throw fileio::StreamWriteError(n < 0 ? errno : ENOSPC);
+void Manifest::finish() {
+  if (!regular_) return;
+  if (!rewrite_ && !broken_) {
+    if (io_.sync(fd_) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
+    return;
+  }
+  // A file made again has two lines, one is no longer right, or a line could not be cut
+  // off: the list is written anew, each file's newest line only.
+  std::unordered_map<std::string, std::size_t> newest;
+  for (std::size_t i = 0; i < names_.size(); ++i) newest[names_[i]] = i;
+  std::string text = kHeader;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (newest[names_[i]] == i) text += lines_[i];
+  }
+  fileio::write_file_safely(path_, as_bytes(text), io_);
+  rewrite_ = broken_ = false;
 }
 
 std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const {
@@ -62,10 +227,6 @@ std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std
              std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv::field(shape_name(job.shape)) +
              ',' + std::to_string(plan.width) + ',' + std::to_string(plan.height) + ',' +
              std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv::field(version_));
-}
-
-void Manifest::finish() {
-  if (::fsync(fd_) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
 }
 
 }  // namespace render

@@ -1,35 +1,63 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The CSV file that lists a set's files: one line for each file once it is complete, so a
-// run stopped at any point leaves a list of exactly the files it made.
+// The CSV file that lists a set's files, beside them. A file's line is in the list
+// before the file takes its name, so a complete file is never unlisted; the list itself
+// is written under the save rules and only ever holds whole lines.
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
+#include "fileio/file_io.h"
 #include "tools/render_plan.h"
 
 namespace render {
 
 class Manifest {
  public:
-  // Makes the file (an old one is emptied) and writes the header line. Throws
-  // fileio::CannotCreateFile or fileio::StreamWriteError.
-  Manifest(const std::string& path, std::string version);
+  // Puts the list at path as a save would (a read-only list is refused, even for root;
+  // a pipe with no reader fails at once), before any file of the set is written. Lines of
+  // an earlier list for files still there are kept: the files of earlier sets, and those
+  // this set is about to replace, until it does. Throws fileio::CannotCreateFile or
+  // fileio::StreamWriteError.
+  Manifest(const std::string& path, std::string version, fileio::FileIo& io);
   ~Manifest();
   Manifest(const Manifest&) = delete;
   Manifest& operator=(const Manifest&) = delete;
 
-  // The line of a file, worked out before the file is put in place, so that writing
-  // it afterwards is one call that cannot be cut in two.
+  // The line of a file, worked out before the file is put in place.
   std::string line(const Job& job, const Plan& plan, std::span<const std::uint8_t> bytes) const;
-  // Throws fileio::StreamWriteError.
-  void write_line(const std::string& line);
-  // Flushes the list to the disk. Throws fileio::StreamWriteError.
+  // Saves the bytes at path by the safe save, its line added to the list first; a line
+  // that cannot be written whole is cut off again and the file is not placed, and a
+  // line whose file then fails is taken back (with the file's earlier line too, when
+  // the file was being written in place). Throws what the save throws; list_failed()
+  // tells whether the list was what failed.
+  void save(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& line);
+  bool list_failed() const { return list_failed_; }
+  // Leaves one line per file, the newest, and flushes the list to the disk. Throws
+  // fileio::CannotCreateFile or fileio::StreamWriteError.
   void finish();
 
  private:
-  std::string version_;
-  int fd_;
+  void add(const std::string& line);
+  // Cuts the list back to size bytes.
+  void take_back(std::uint64_t size);
+  // Drops a file's lines.
+  void forget(const std::string& name);
+
+  std::string path_, version_;
+  fileio::FileIo& io_;
+  int fd_ = -1;
+  bool regular_ = true;
+  // The whole lines, as written, and their files' names.
+  std::vector<std::string> lines_;
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> listed_;
+  // The list is to be written anew at the end (a file listed twice, or a line dropped);
+  // a line could not be cut off.
+  bool rewrite_ = false, broken_ = false, list_failed_ = false;
+  std::uint64_t size_ = 0;
 };
 
 // The SHA-256 of the bytes, as 64 lowercase hexadecimal digits.

@@ -162,7 +162,8 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
 
 constexpr std::string_view kFields[] = {"{stimulus}", "{length}", "{size}", "{shape}"};
 
-// The pattern's pieces: literal text and field numbers (0 to 3) in turn.
+// The pattern's pieces: literal text and field numbers (0 to 3) in turn. "{{" and "}}"
+// stand for a literal brace, as in Python's format strings.
 struct Pattern {
   std::vector<std::string> literals;  // one more than fields
   std::vector<int> fields;
@@ -176,6 +177,12 @@ Pattern read_pattern(const std::string& text) {
       p.literals.back() += text[i++];
       continue;
     }
+    if (i + 1 < text.size() && text[i + 1] == text[i]) {
+      p.literals.back() += text[i];
+      i += 2;
+      continue;
+    }
+    if (text[i] == '}') throw UsageError("-o: a single } (write }} for a literal one)");
     int field = -1;
     for (int f = 0; f < 4; ++f) {
       if (text.compare(i, kFields[f].size(), kFields[f]) == 0) field = f;
@@ -259,7 +266,9 @@ Plan read_plan(const std::vector<std::string>& arguments) {
   const std::vector<std::int32_t> sizes =
       read_list(size_text, "--size", [](const std::string& t) { return integer(t, "--size"); });
   const std::vector<std::int32_t> shapes = read_list(shape_text, "--shape", [](const std::string& t) {
-    if (const stimulus::Shape* row = stimulus::find_shape(t)) return row->index;
+    // Leading blanks are skipped before a name as before a number.
+    const std::string_view name = std::string_view(t).substr(std::min(t.find_first_not_of(' '), t.size()));
+    if (const stimulus::Shape* row = stimulus::find_shape(name)) return row->index;
     try {
       return stimulus::read_integer(t);
     } catch (const stimulus::NotAnInteger&) {
@@ -295,7 +304,7 @@ Plan read_plan(const std::vector<std::string>& arguments) {
       for (std::int32_t size : sizes) {
         for (std::int32_t length : lengths) {
           Job job{test, length, size, shape, std::string(), format};
-          job.path = pattern.fields.empty() ? output : expand(pattern, job);
+          job.path = expand(pattern, job);
           if (!names.insert(job.path).second) {
             throw UsageError("-o gives two files the name " + job.path);
           }
@@ -305,8 +314,10 @@ Plan read_plan(const std::vector<std::string>& arguments) {
     }
   }
   if (!pattern.fields.empty()) {
-    const std::size_t slash = output.rfind('/');
-    plan.manifest = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) + "manifest.csv";
+    // Fields stand only in the name: every file has the same folder.
+    const std::string& first = plan.jobs.front().path;
+    const std::size_t slash = first.rfind('/');
+    plan.manifest = (slash == std::string::npos ? std::string() : first.substr(0, slash + 1)) + "manifest.csv";
   }
   return plan;
 }
