@@ -25,7 +25,7 @@ struct ColumnInfo {
 };
 
 constexpr std::array<ColumnInfo, 5> kColumns = {{
-    {"shape", true, {}, [](Condition& c, std::int32_t v) { c.shape = static_cast<stimulus::Shape>(v); }},
+    {"shape", true, {}, [](Condition& c, std::int32_t v) { c.shape = v; }},
     {"figure_size", true, kFigureSizeRange, [](Condition& c, std::int32_t v) { c.figure_size = v; }},
     {"test_length", true, kTestLengthRange, [](Condition& c, std::int32_t v) { c.test_length = v; }},
     {"start_length", false, kStartLengthRange, [](Condition& c, std::int32_t v) { c.start_length = v; }},
@@ -33,15 +33,6 @@ constexpr std::array<ColumnInfo, 5> kColumns = {{
 }};
 constexpr const ColumnInfo* kShapeColumn = &kColumns[0];
 
-// The names a plan gives the shapes: the record's, and the shape choice's own texts.
-struct ShapeName {
-  std::string_view name;
-  stimulus::Shape shape;
-};
-constexpr std::array<ShapeName, 4> kShapeNames = {{{"square", stimulus::kSquare},
-                                                   {"circle", stimulus::kCircle},
-                                                   {"正方形", stimulus::kSquare},
-                                                   {"円", stimulus::kCircle}}};
 
 // "a, b and c".
 std::string and_list(const std::vector<std::string_view>& names) {
@@ -61,9 +52,11 @@ std::string column_names(bool required_only) {
   return and_list(names);
 }
 
+// The names a plan gives the shapes: the record's, then the shape choice's own texts.
 std::string shape_names() {
   std::vector<std::string_view> names;
-  for (const ShapeName& s : kShapeNames) names.push_back(s.name);
+  for (const stimulus::Shape& s : stimulus::kShapes) names.push_back(s.name);
+  for (const stimulus::Shape& s : stimulus::kShapes) names.push_back(s.radio_text);
   return and_list(names);
 }
 
@@ -119,9 +112,9 @@ std::string sha256_hex(std::string_view bytes) {
   return hex;
 }
 
-std::optional<stimulus::Shape> shape_from_name(std::string_view name) {
-  for (const ShapeName& s : kShapeNames) {
-    if (s.name == name) return s.shape;
+std::optional<std::int32_t> shape_from_name(std::string_view name) {
+  for (const stimulus::Shape& s : stimulus::kShapes) {
+    if (s.name == name || s.radio_text == name) return s.index;
   }
   return std::nullopt;
 }
@@ -216,7 +209,7 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
         continue;
       }
       if (&info == kShapeColumn) {
-        const std::optional<stimulus::Shape> shape = shape_from_name(cell);
+        const std::optional<std::int32_t> shape = shape_from_name(cell);
         if (!shape) {
           throw PlanError(place + "unknown shape " + quoted(cell) + " (a plan knows " + shape_names() + ")");
         }

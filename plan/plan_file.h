@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stimulus/figure.h"
+#include "stimulus/shape.h"
 
 namespace plan {
 
@@ -34,7 +34,7 @@ inline constexpr std::size_t kMostPlanBytes = 1024 * 1024;
 struct Condition {
   int number = 0;  // 1 for the first row under the header, and so on
   int line = 0;    // the file's line where the row starts
-  stimulus::Shape shape = stimulus::kSquare;
+  std::int32_t shape = stimulus::kSquare;  // a row of stimulus::kShapes
   std::int32_t figure_size = 0;
   std::int32_t test_length = 0;
   std::optional<std::int32_t> start_length;  // none: once from each start box
@@ -67,7 +67,7 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
 std::string sha256_hex(std::string_view bytes);
 
 // The shape a plan names: square, circle, 正方形 or 円.
-std::optional<stimulus::Shape> shape_from_name(std::string_view name);
+std::optional<std::int32_t> shape_from_name(std::string_view name);
 
 // A whole number in decimal, blanks around it allowed, within `range`: the value, or
 // why not ("'6.5' is not a whole number", "must be from 1 to 100, not 0"). The same

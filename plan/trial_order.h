@@ -37,7 +37,7 @@ struct PlannedTrial {
   int condition = 0;   // the condition's row number under the header
   int line = 0;        // and its line in the file
   int repetition = 0;  // 1, 2, ...
-  stimulus::Shape shape = stimulus::kSquare;
+  std::int32_t shape = stimulus::kSquare;  // a row of stimulus::kShapes
   std::int32_t figure_size = 0;
   std::int32_t test_length = 0;
   std::int32_t start_length = 0;

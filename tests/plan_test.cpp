@@ -270,7 +270,7 @@ TEST(Pcg32, ShufflesWithUnbiasedDraws) {
 
 plan::Plan classic_plan() {
   plan::Plan p{"design.csv", "ab12", {}};
-  for (stimulus::Shape shape : {kSquare, kCircle}) {
+  for (std::int32_t shape : {kSquare, kCircle}) {
     for (int size = 20; size <= 140; size += 20) {
       const int number = static_cast<int>(p.conditions.size()) + 1;
       p.conditions.push_back({number, number + 1, shape, size, 60, {}, {}});
