@@ -141,19 +141,22 @@ interface Parameters {
 const int32 = (value: unknown): value is number =>
   typeof value === "number" && Number.isInteger(value) && value >= -2147483648 && value <= 2147483647;
 
+// jsPsych has already turned a text given for a whole number into NaN.
+const describe = (value: unknown) => (Number.isNaN(value) ? "a text or other value that is no number" : JSON.stringify(value));
+
 /** The trial's parameters checked, or why they cannot make a trial. */
 export function checkParameters(trial: TrialType<Info>): Parameters | string {
   for (const name of ["test_length", "start_length", "figure_size"] as const) {
     const value: unknown = trial[name];
     if (value === null || value === undefined) return `${name} is missing`;
-    if (!int32(value)) return `${name} must be a whole number from -2147483648 to 2147483647, not ${JSON.stringify(value)}`;
+    if (!int32(value)) return `${name} must be a whole number from -2147483648 to 2147483647, not ${describe(value)}`;
   }
   if (typeof trial.shape !== "string" || !Object.prototype.hasOwnProperty.call(shapeIndex, trial.shape)) {
-    return `shape must be "square" or "circle", not ${JSON.stringify(trial.shape)}`;
+    return `shape must be "square" or "circle", not ${describe(trial.shape)}`;
   }
   for (const name of ["image_width", "image_height"] as const) {
     // Whole numbers here; the drawing module says which sizes it takes.
-    if (!int32(trial[name])) return `${name} must be a whole number of pixels, not ${JSON.stringify(trial[name])}`;
+    if (!int32(trial[name])) return `${name} must be a whole number of pixels, not ${describe(trial[name])}`;
   }
   for (const name of ["key_longer", "key_shorter"] as const) {
     if (typeof trial[name] !== "string" || trial[name] === "") return `${name} must be a key name such as "ArrowUp"`;
