@@ -145,7 +145,7 @@ const int32 = (value: unknown): value is number =>
 const describe = (value: unknown) => (Number.isNaN(value) ? "a text or other value that is no number" : JSON.stringify(value));
 
 /** The trial's parameters checked, or why they cannot make a trial. */
-export function checkParameters(trial: TrialType<Info>): Parameters | string {
+function checkParameters(trial: TrialType<Info>): Parameters | string {
   for (const name of ["test_length", "start_length", "figure_size"] as const) {
     const value: unknown = trial[name];
     if (value === null || value === undefined) return `${name} is missing`;
@@ -183,7 +183,7 @@ export function checkParameters(trial: TrialType<Info>): Parameters | string {
 const css = `
 .baldwin-adjustment { display: flex; flex-direction: column; align-items: center; }
 .baldwin-adjustment-figures { display: flex; }
-.baldwin-adjustment-figure { display: flex; flex-direction: column; align-items: center; margin: 0; }
+.baldwin-adjustment-figure { display: flex; flex-direction: column; align-items: center; flex-shrink: 0; margin: 0; }
 .baldwin-adjustment-figure canvas { display: block; image-rendering: pixelated; }
 .baldwin-adjustment-prompt { color: rgb(255, 0, 0); font-size: 24px; margin: 0.8em 0; }
 .baldwin-adjustment-error { color: rgb(160, 0, 0); border: 2px solid currentColor; padding: 1em; max-width: 40em; text-align: left; }
