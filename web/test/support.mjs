@@ -175,13 +175,11 @@ export async function shownPixels(page, selectors, expected) {
   });
 }
 
-/** The canvas's own pixels (its backing store). */
+/** The canvas's own pixels (its backing store), passed out as a PNG. */
 export async function canvasPixels(page, selector) {
-  const { width, height, data } = await page.$eval(selector, (c) => {
-    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-    return { width: c.width, height: c.height, data: Array.from(d) };
-  });
-  const rgb = new Uint32Array(width * height);
-  for (let i = 0; i < rgb.length; i++) rgb[i] = (data[i * 4] << 16) | (data[i * 4 + 1] << 8) | data[i * 4 + 2];
-  return new Image(width, height, rgb);
+  const url = await page.$eval(selector, (c) => c.toDataURL("image/png"));
+  const png = PNG.sync.read(Buffer.from(url.slice(url.indexOf(",") + 1), "base64"));
+  const rgb = new Uint32Array(png.width * png.height);
+  for (let i = 0; i < rgb.length; i++) rgb[i] = (png.data[i * 4] << 16) | (png.data[i * 4 + 1] << 8) | png.data[i * 4 + 2];
+  return new Image(png.width, png.height, rgb);
 }
