@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/raster/canvas.h"
+// The raster's Canvas comes with the stimulus headers, wherever the raster lives.
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/test_stimulus.h"
 
