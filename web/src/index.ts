@@ -180,6 +180,49 @@ function checkParameters(trial: TrialType<Info>): Parameters | string {
   };
 }
 
+/** What a trial's run gives, beside its parameters. */
+interface Outcome {
+  final_length: number;
+  up_steps: number;
+  down_steps: number;
+  started_at: Date;
+  duration_ms: number;
+  ended_by: "key" | "button";
+  device_pixel_ratio: number;
+  pixel_exact: boolean | null;
+  canvas_device_size: { width: number; height: number } | null;
+}
+
+function trialData(p: Parameters, o: Outcome) {
+  const errorPx = o.final_length - p.test_length;
+  return {
+    shape: p.shape,
+    figure_size: p.figure_size,
+    test_length: p.test_length,
+    start_length: p.start_length,
+    final_length: o.final_length,
+    constant_error_px: errorPx,
+    constant_error_pct: p.test_length === 0 ? null : Math.round((100000 * errorPx) / p.test_length) / 1000,
+    up_steps: o.up_steps,
+    down_steps: o.down_steps,
+    started_at: o.started_at.toISOString(),
+    ended_at: new Date(o.started_at.getTime() + o.duration_ms).toISOString(),
+    duration_ms: o.duration_ms,
+    ended_by: o.ended_by,
+    image_width: p.image_width,
+    image_height: p.image_height,
+    device_pixel_ratio: o.device_pixel_ratio,
+    pixel_exact: o.pixel_exact,
+    canvas_device_width: o.canvas_device_size?.width ?? null,
+    canvas_device_height: o.canvas_device_size?.height ?? null,
+    window_width: window.innerWidth,
+    window_height: window.innerHeight,
+    screen_width: window.screen.width,
+    screen_height: window.screen.height,
+    program_version: version,
+  };
+}
+
 const css = `
 .baldwin-adjustment { display: flex; flex-direction: column; align-items: center; }
 .baldwin-adjustment-figures { display: flex; }
@@ -272,33 +315,19 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         api.cancelKeyboardResponse(listener);
         watch.stop();
         const [testSize] = watch.deviceSizes();
-        const errorPx = length - p.test_length;
-        resolve({
-          shape: p.shape,
-          figure_size: size,
-          test_length: p.test_length,
-          start_length: p.start_length,
-          final_length: length,
-          constant_error_px: errorPx,
-          constant_error_pct: p.test_length === 0 ? null : Math.round((100000 * errorPx) / p.test_length) / 1000,
-          up_steps: upSteps,
-          down_steps: downSteps,
-          started_at: startedAt.toISOString(),
-          ended_at: new Date().toISOString(),
-          duration_ms: duration,
-          ended_by: endedBy,
-          image_width: width,
-          image_height: height,
-          device_pixel_ratio: ratio,
-          pixel_exact: watch.exact(),
-          canvas_device_width: testSize?.width ?? null,
-          canvas_device_height: testSize?.height ?? null,
-          window_width: window.innerWidth,
-          window_height: window.innerHeight,
-          screen_width: window.screen.width,
-          screen_height: window.screen.height,
-          program_version: version,
-        });
+        resolve(
+          trialData(p, {
+            final_length: length,
+            up_steps: upSteps,
+            down_steps: downSteps,
+            started_at: startedAt,
+            duration_ms: duration,
+            ended_by: endedBy,
+            device_pixel_ratio: ratio,
+            pixel_exact: watch.exact(),
+            canvas_device_size: testSize,
+          }),
+        );
       };
       const keys = [p.key_longer, p.key_shorter];
       if (p.finish_key !== null) keys.push(p.finish_key);
@@ -320,6 +349,50 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         allow_held_key: true,
       });
       button?.addEventListener("click", () => finish("button"));
+    });
+  }
+
+  /**
+   * Simulation: a participant who sets the comparison to within a few pixels of the test
+   * length, at most 200 steps from the start. "data-only" makes the data at once;
+   * "visual" runs the real trial and presses the keys.
+   */
+  simulate(
+    trial: TrialType<Info>,
+    simulation_mode: "data-only" | "visual",
+    simulation_options: any,
+    load_callback: () => void,
+  ) {
+    const p = checkParameters(trial);
+    if (typeof p === "string") return this.stop(this.jsPsych.getDisplayElement(), p);
+    const wanted = p.test_length + this.jsPsych.randomization.randomInt(-5, 5) - p.start_length;
+    const steps = Math.max(-200, Math.min(200, wanted));
+    const endedBy = p.finish_button_label !== null ? "button" : "key";
+    const api = this.jsPsych.pluginAPI;
+    if (simulation_mode === "data-only") {
+      load_callback();
+      const data = trialData(p, {
+        final_length: (p.start_length + steps) | 0,
+        up_steps: Math.max(steps, 0),
+        down_steps: Math.max(-steps, 0),
+        started_at: new Date(),
+        duration_ms: 1000 + 50 * Math.abs(steps),
+        ended_by: endedBy,
+        device_pixel_ratio: window.devicePixelRatio || 1,
+        pixel_exact: null,
+        canvas_device_size: null,
+      });
+      this.jsPsych.finishTrial(api.mergeSimulationData(data, simulation_options));
+      return;
+    }
+    const display = this.jsPsych.getDisplayElement();
+    return this.trial(display, trial, () => {
+      load_callback();
+      const key = steps > 0 ? p.key_longer : p.key_shorter;
+      for (let i = 1; i <= Math.abs(steps); i++) api.pressKey(key, 50 * i);
+      const end = 50 * (Math.abs(steps) + 1);
+      if (endedBy === "key") api.pressKey(p.finish_key!, end);
+      else api.clickTarget(display.querySelector(".baldwin-adjustment-finish")!, end);
     });
   }
 

@@ -50,9 +50,12 @@ export async function openBrowser(scale = 1) {
   };
 }
 
-/** Starts a timeline of baldwin-adjustment trials without waiting for it; returns its data promise's handle. */
-export async function startTrials(page, trials) {
-  return page.evaluateHandle((t) => ({ done: window.runTrials(t) }), trials);
+/**
+ * Starts a timeline of baldwin-adjustment trials (or simulates it, in jsPsych's "visual"
+ * or "data-only" mode) without waiting for it; returns its data promise's handle.
+ */
+export async function startTrials(page, trials, simulation) {
+  return page.evaluateHandle(([t, s]) => ({ done: window.runTrials(t, s) }), [trials, simulation]);
 }
 
 /** The data of the timeline started by startTrials, once it has ended. */

@@ -108,6 +108,26 @@ test("a zoom in mid-trial leaves the trial running and its data say the pixels w
   await page.close();
 });
 
+test("jsPsych's simulation runs the trial with keys, or makes its data alone", async () => {
+  const page = await browser.newPage();
+  const trials = [
+    { test_length: 60, start_length: 30, finish_key: "Enter", finish_button_label: null },
+    { test_length: 60, start_length: 150, shape: "circle" },
+  ];
+  for (const mode of ["visual", "data-only"]) {
+    await page.reload();
+    const data = await trialData(await startTrials(page, trials, mode));
+    for (const [i, d] of data.entries()) {
+      const steps = d.final_length - d.start_length;
+      assert.ok(Math.abs(d.final_length - 60) <= 5, JSON.stringify(d));
+      assert.deepEqual([d.up_steps - d.down_steps, d.up_steps * d.down_steps], [steps, 0]);
+      assert.deepEqual([d.start_length, d.ended_by], [trials[i].start_length, i === 0 ? "key" : "button"]);
+      assert.equal(d.pixel_exact, mode === "visual" ? true : null);
+    }
+  }
+  await page.close();
+});
+
 // Bad parameters: the message in the console and on the page, and no trial.
 const bad = [
   [{ start_length: 30 }, "test_length is missing"],
