@@ -27,6 +27,8 @@ export async function openBrowser(scale = 1) {
     args: [
       "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      // a container's small /dev/shm would crash the renderer
+      "--disable-dev-shm-usage",
       `--force-device-scale-factor=${scale}`, "--window-size=1280,1000",
     ],
   });
