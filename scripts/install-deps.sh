@@ -25,7 +25,13 @@ test_packages=(
   desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file lintian
   # the program on a Wayland desktop, through XWayland
   weston xwayland
+  # the web plugin: the drawing code as WebAssembly, its build and its browser tests
+  clang-19 lld-19 libc++-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
+  nodejs chromium
 )
+# Debian's nodejs needs its npm package; a nodejs from elsewhere (NodeSource) brings npm
+# itself and conflicts with Debian's.
+command -v npm >/dev/null || packages+=(npm)
 
 case "${1:-}" in
   --run) packages=("${run_packages[@]}") ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs all tests in both, installs the Debian package of
+# UndefinedBehaviorSanitizer) and runs all tests in both, builds the web plugin with its
+# WebAssembly module and tests it in headless chromium, installs the Debian package of
 # the plain build and starts it (as root), then runs the fuzz targets for a short,
 # bounded time, side by side. Exits non-zero on the first failure.
 set -euo pipefail
@@ -23,6 +24,14 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR
   -DBALDWIN_HARDENING=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs"
+
+echo "== web plugin: WebAssembly build and browser tests"
+# The browser is Debian's chromium; the npm packages must not download one.
+( cd web
+  export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
+  npm ci --no-audit --no-fund
+  npm run build
+  npm test )
 
 # The package step mostly waits for dpkg, so it runs beside the sanitizer build.
 package_log=$(mktemp)

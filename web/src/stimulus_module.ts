@@ -1,0 +1,64 @@
+// The project's C++ drawing code, compiled to WebAssembly (web/wasm/stimulus_module.cpp).
+// It draws into its own memory; the page copies the RGBA bytes into a canvas.
+import wasmBytes from "../build/wasm/baldwin.wasm";
+
+interface Exports {
+  memory: WebAssembly.Memory;
+  _initialize(): void;
+  baldwin_draw_test(w: number, h: number, length: number, size: number, shape: number): number;
+  baldwin_draw_comparison(w: number, h: number, length: number, size: number, shape: number): number;
+  baldwin_rgba(image: number): number;
+}
+
+// The status codes of stimulus_module.cpp.
+const statusMessages: Record<number, string> = {
+  1: "the image width and height must each be from 1 to 16384 pixels",
+  2: "the image may have at most 16777216 pixels (4096 x 4096)",
+  3: "the browser could not give the memory for an image of this size",
+};
+
+export const enum Stimulus {
+  Test = 0,
+  Comparison = 1,
+}
+
+export class StimulusModule {
+  private readonly images: Array<ImageData | undefined> = [];
+
+  constructor(private readonly exports: Exports) {}
+
+  /**
+   * Draws a stimulus; returns its pixels, or throws an Error whose message says why not.
+   * The ImageData is the stimulus's own and is overwritten by its next drawing.
+   */
+  draw(which: Stimulus, width: number, height: number, length: number, size: number, shape: number): ImageData {
+    const draw = which === Stimulus.Test ? this.exports.baldwin_draw_test : this.exports.baldwin_draw_comparison;
+    const status = draw(width, height, length, size, shape);
+    if (status !== 0) throw new Error(statusMessages[status] ?? `the drawing failed with status ${status}`);
+    let image = this.images[which];
+    if (image === undefined || image.width !== width || image.height !== height) {
+      image = this.images[which] = new ImageData(width, height);
+    }
+    // Copied out, since a view of the module's memory is detached when the memory grows.
+    const start = this.exports.baldwin_rgba(which);
+    image.data.set(new Uint8Array(this.exports.memory.buffer, start, width * height * 4));
+    return image;
+  }
+}
+
+// The module asks for three WASI calls that only its abort path uses (to print a
+// message); in the page there is nowhere to print, so they report "not supported".
+const notSupported = () => 52;
+const wasiStubs = { fd_write: notSupported, fd_close: notSupported, fd_seek: notSupported };
+
+let loading: Promise<StimulusModule> | undefined;
+
+/** The one module of this page, compiled on first use. */
+export function loadStimulusModule(): Promise<StimulusModule> {
+  loading ??= WebAssembly.instantiate(wasmBytes as BufferSource, { wasi_snapshot_preview1: wasiStubs }).then(({ instance }) => {
+    const exports = instance.exports as unknown as Exports;
+    exports._initialize();
+    return new StimulusModule(exports);
+  });
+  return loading;
+}

@@ -1,0 +1,112 @@
+// The drawing code's interface to the browser: C functions on 32-bit integers, so that
+// no C++ exception (which this build cannot carry) ever crosses it. Every input is
+// checked here, before the drawing code sees it, and a failure is a status code. The
+// page reads the drawn image as RGBA bytes straight from the module's memory.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+// The raster's Canvas comes with the stimulus headers, wherever the raster lives.
+#include "stimulus/comparison_stimulus.h"
+#include "stimulus/test_stimulus.h"
+
+#define BALDWIN_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+// Mirrored in web/src/stimulus_module.ts.
+enum Status : std::int32_t {
+  kOk = 0,
+  kBadImageSize = 1,   // width or height below 1 or above kMaxSide
+  kImageTooLarge = 2,  // more than kMaxPixels
+  kOutOfMemory = 3,
+};
+
+// Browsers refuse larger canvases (16384 is Safari's side limit); the pixel limit keeps
+// both images and their copies within a few hundred megabytes.
+constexpr std::int64_t kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = 4096 * 4096;
+
+enum Image : std::int32_t { kTestImage = 0, kComparisonImage = 1 };
+
+// Each image keeps its canvas, and so its pen and brush, from one drawing to the next,
+// as the window's images do; a new size makes a new canvas.
+struct ImageState {
+  std::unique_ptr<raster::Canvas> canvas;
+  std::unique_ptr<std::uint8_t[]> rgba;
+};
+ImageState images[2];
+
+// Whether the heap can give `bytes` now. The drawing code allocates with plain new,
+// which in this build aborts instead of throwing: asking malloc first keeps that away.
+bool can_allocate(std::size_t bytes) {
+  void* probe = std::malloc(bytes);
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+Status prepare(ImageState& image, std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return kBadImageSize;
+  const std::int64_t pixels = std::int64_t{width} * height;
+  if (pixels > kMaxPixels) return kImageTooLarge;
+  if (image.canvas && image.canvas->width() == width && image.canvas->height() == height) return kOk;
+  image.canvas.reset();
+  image.rgba.reset();
+  const auto bytes = static_cast<std::size_t>(pixels) * 4;
+  image.rgba.reset(new (std::nothrow) std::uint8_t[bytes]);
+  if (!image.rgba || !can_allocate(bytes)) {
+    image.rgba.reset();
+    return kOutOfMemory;
+  }
+  image.canvas = std::make_unique<raster::Canvas>(width, height);
+  return kOk;
+}
+
+void copy_to_rgba(ImageState& image) {
+  const raster::Bitmap& bitmap = image.canvas->bitmap();
+  const raster::Pixel* pixel = bitmap.data();
+  const raster::Pixel* end = pixel + std::size_t(bitmap.width()) * std::size_t(bitmap.height());
+  std::uint8_t* out = image.rgba.get();
+  for (; pixel != end; ++pixel, out += 4) {
+    out[0] = raster::red_of(*pixel);
+    out[1] = raster::green_of(*pixel);
+    out[2] = raster::blue_of(*pixel);
+    out[3] = 255;
+  }
+}
+
+}  // namespace
+
+// Both draw with the sizes given and any 32-bit length, figure size and shape index
+// (0 square, 1 circle, any other: the line alone), as the window does.
+BALDWIN_EXPORT("baldwin_draw_test")
+std::int32_t baldwin_draw_test(std::int32_t width, std::int32_t height, std::int32_t length,
+                               std::int32_t size, std::int32_t shape) {
+  ImageState& image = images[kTestImage];
+  if (const Status s = prepare(image, width, height); s != kOk) return s;
+  // Decimal text always reads back, so the drawing's integer reading cannot fail.
+  stimulus::draw_test_stimulus(*image.canvas, std::to_string(length), std::to_string(size), shape);
+  copy_to_rgba(image);
+  return kOk;
+}
+
+BALDWIN_EXPORT("baldwin_draw_comparison")
+std::int32_t baldwin_draw_comparison(std::int32_t width, std::int32_t height, std::int32_t length,
+                                     std::int32_t size, std::int32_t shape) {
+  ImageState& image = images[kComparisonImage];
+  if (const Status s = prepare(image, width, height); s != kOk) return s;
+  stimulus::draw_comparison_stimulus(*image.canvas, length, std::to_string(size), shape);
+  copy_to_rgba(image);
+  return kOk;
+}
+
+// Where the last successful drawing's RGBA bytes start (width * height * 4 of them);
+// 0 for an image not drawn yet or an unknown one.
+BALDWIN_EXPORT("baldwin_rgba")
+std::uint8_t* baldwin_rgba(std::int32_t which) {
+  if (which != kTestImage && which != kComparisonImage) return nullptr;
+  return images[which].rgba.get();
+}
