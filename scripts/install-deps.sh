@@ -31,7 +31,7 @@ test_packages=(
 )
 # Debian's nodejs needs its npm package; a nodejs from elsewhere (NodeSource) brings npm
 # itself and conflicts with Debian's.
-command -v npm >/dev/null || packages+=(npm)
+command -v npm >/dev/null || test_packages+=(npm)
 
 case "${1:-}" in
   --run) packages=("${run_packages[@]}") ;;
