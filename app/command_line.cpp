@@ -5,42 +5,14 @@
 #include <limits>
 #include <string_view>
 
+#include "plan/plan_file.h"
+#include "plan/spreadsheet_csv.h"
+
 namespace baldwin {
 
 namespace {
 
-// Well-formed UTF-8 without overlong forms or surrogates.
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3F);
-    }
-    constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
-
+// Digits only: a blank or a sign is a slip, not a number.
 std::optional<std::uint32_t> seed_number(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   std::uint32_t value = 0;
@@ -60,6 +32,7 @@ CommandLine failure(std::string message) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine result;
+  Options& options = result.options;
   bool observer_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -67,10 +40,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (arg == "--version" || arg == "-V") return CommandLine{CommandLine::Action::version, {}, {}};
     if (arg.rfind("--", 0) != 0 || arg == "--") return failure("unexpected argument '" + arg + "'");
 
-    // --name VALUE or --name=VALUE
+    // --name VALUE or --name=VALUE; --resume takes none.
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (name != "--log" && name != "--observer" && name != "--seed") {
+    if (name == "--resume") {
+      if (equals != std::string::npos) return failure("option '--resume' takes no value");
+      if (options.resume) return failure("option '--resume' given twice");
+      options.resume = true;
+      continue;
+    }
+    if (name != "--log" && name != "--observer" && name != "--seed" && name != "--plan" &&
+        name != "--repetitions" && name != "--order") {
       return failure("unknown option '" + name + "'");
     }
     std::string value;
@@ -82,29 +62,49 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       return failure("option '" + name + "' needs a value");
     }
 
-    const bool repeated = (name == "--log" && result.options.log_path) ||
-                          (name == "--observer" && observer_given) ||
-                          (name == "--seed" && result.options.seed);
+    const bool repeated = (name == "--log" && options.log_path) || (name == "--observer" && observer_given) ||
+                          (name == "--seed" && options.seed) || (name == "--plan" && options.plan_path) ||
+                          (name == "--repetitions" && options.repetitions) ||
+                          (name == "--order" && options.order);
     if (repeated) return failure("option '" + name + "' given twice");
     if (name == "--log") {
       if (value.empty()) return failure("option '--log' needs a file name");
-      result.options.log_path = value;
+      options.log_path = value;
+    } else if (name == "--plan") {
+      if (value.empty()) return failure("option '--plan' needs a file name");
+      options.plan_path = value;
     } else if (name == "--observer") {
-      if (!valid_utf8(value)) return failure("the observer ID is not valid UTF-8");
-      result.options.observer = value;
+      if (!plan::is_utf8(value)) return failure("the observer ID is not valid UTF-8");
+      options.observer = value;
       observer_given = true;
+    } else if (name == "--repetitions") {
+      const std::optional<std::uint32_t> n = seed_number(value);
+      const plan::ValueRange range = plan::kRepetitionsRange;
+      if (!n || *n < static_cast<std::uint32_t>(range.least) || *n > static_cast<std::uint32_t>(range.most)) {
+        return failure("'" + value + "' is not a number of repetitions: give a whole number from " +
+                       std::to_string(range.least) + " to " + std::to_string(range.most));
+      }
+      options.repetitions = static_cast<int>(*n);
+    } else if (name == "--order") {
+      options.order = plan::order_from_name(value);
+      if (!options.order) return failure("'" + value + "' is not an order: give random or sequential");
     } else {
       const std::optional<std::uint32_t> seed = seed_number(value);
       if (!seed) {
         return failure("'" + value + "' is not a seed: give a whole number from 0 to " +
                        std::to_string(std::numeric_limits<std::uint32_t>::max()));
       }
-      result.options.seed = seed;
+      options.seed = seed;
     }
   }
-  if (!result.options.log_path && (observer_given || result.options.seed)) {
+  if (!options.log_path && (observer_given || options.seed)) {
     return failure("--observer and --seed go with --log FILE");
   }
+  if (options.plan_path && !options.log_path) return failure("--plan goes with --log FILE");
+  if (!options.plan_path && (options.repetitions || options.order)) {
+    return failure("--repetitions and --order go with --plan FILE");
+  }
+  if (options.resume && !options.plan_path) return failure("--resume goes with --plan FILE");
   return result;
 }
 
@@ -115,7 +115,9 @@ CommandLine parse_command_line(int argc, char** argv) {
 }
 
 std::string usage_text() {
-  return "Usage: baldwin [--log FILE [--observer ID] [--seed N]] | --help | --version\n";
+  return "Usage: baldwin [--log FILE [--observer ID] [--seed N]\n"
+         "                [--plan FILE [--repetitions N] [--order random|sequential] [--resume]]]\n"
+         "       baldwin --help | --version\n";
 }
 
 std::string help_text() {
@@ -130,6 +132,17 @@ std::string help_text() {
          "  --observer ID  the observer's ID, written into every row\n"
          "  --seed N       start the trial generator from N (0 to 4294967295) instead of\n"
          "                 the clock, so that the same N gives the same start values\n"
+         "  --plan FILE    run the trials of a plan: a CSV file with one row per condition\n"
+         "                 and the columns shape (square or circle), figure_size,\n"
+         "                 test_length, and optionally start_length and repetitions; a\n"
+         "                 row without start_length runs from both start values\n"
+         "  --repetitions N  how often each condition without its own repetitions runs\n"
+         "                 (1 to 100, default 1); every trial of one repetition comes\n"
+         "                 before the next\n"
+         "  --order random|sequential  each repetition in an order drawn from the seed\n"
+         "                 (the default), or in the plan file's order\n"
+         "  --resume       go on with the first planned trial that has no row in FILE,\n"
+         "                 for this observer and this plan, with the earlier seed\n"
          "  -h, --help     print this help and exit\n"
          "  -V, --version  print the version and exit\n"
          "\n"
@@ -137,8 +150,12 @@ std::string help_text() {
          "With --log, SIGTERM, SIGINT and SIGHUP close the window like its close button:\n"
          "the running trial gets its row and the summary is printed.\n"
          "\n"
-         "Exit status: 0 when the window is closed; 2 for a bad command line or a record\n"
-         "file that cannot be used; 1 when no window can be shown; 3 when rows could\n"
+         "With --plan, the parameter boxes and the shape choice take the plan's values and\n"
+         "are locked; the label under the buttons shows the trial's number in the plan.\n"
+         "After the last trial a message says the plan is complete and the window closes.\n"
+         "\n"
+         "Exit status: 0 when the window is closed; 2 for a bad command line, a plan or\n"
+         "record file that cannot be used, or a run that cannot be resumed; 1 when no window can be shown; 3 when rows could\n"
          "not be written at exit (they are then printed on standard error). Closed by a\n"
          "signal, the program then ends by that signal (status 128+N in the shell).\n";
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's options. Without any, the program is the plain experiment window;
-// --log turns on the record of every trial. No Qt here: the parsing is checked without
+// --log turns on the record of every trial, --plan runs the trials of a plan file. No Qt here: the parsing is checked without
 // a display.
 #include <cstdint>
 #include <optional>
@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "plan/trial_order.h"
+
 namespace baldwin {
 
 struct Options {
   std::optional<std::string> log_path;
   std::string observer;
   std::optional<std::uint32_t> seed;
+  std::optional<std::string> plan_path;
+  std::optional<int> repetitions;
+  std::optional<plan::Order> order;
+  bool resume = false;
 };
 
 struct CommandLine {

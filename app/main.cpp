@@ -8,14 +8,17 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
+#include "app/plan_run.h"
 #include "app/recording.h"
 #include "app/screen_fit.h"
 #include "app/termination_signals.h"
+#include "stimulus/trial_random.h"
 
 namespace {
 
@@ -38,6 +41,13 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = baldwin::answer_without_window(command, std::cout, std::cerr)) {
     return *status;
   }
+  // A plan that cannot run, or a run that cannot be resumed, is refused before a window
+  // or the record is touched.
+  std::optional<baldwin::PlanRun> plan_run;
+  if (command.options.plan_path) {
+    plan_run = baldwin::prepare_plan_run(command.options, stimulus::seed_from_clock(), std::cerr);
+    if (!plan_run) return 2;
+  }
   baldwin::prepare_platform_environment();
   int status = 0;
   int stopped_by = 0;
@@ -50,7 +60,7 @@ int main(int argc, char** argv) {
     // Only once a window can be shown: a run that cannot start leaves no new file behind.
     std::unique_ptr<baldwin::Recording> recording;
     if (command.options.log_path) {
-      recording = baldwin::Recording::open(command.options, std::cerr);
+      recording = baldwin::Recording::open(command.options, std::cerr, fileio::system_file_io(), std::move(plan_run));
       if (!recording) return 2;
     }
     baldwin::set_up_application(app);

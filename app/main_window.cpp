@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/app_setup.h"
+#include "app/plan_run.h"
 #include "app/window_layout.h"
 #include "export/bmp_writer.h"
 #include "platform/qt/dispatch.h"
@@ -179,6 +181,10 @@ void TForm1::Button1Click(QObject* Sender) {
     // nobody will see is not started.
     if (closed_) return;
   }
+  if (plan_ != nullptr) {
+    start_planned_trial();
+    return;
+  }
   // A new trial. Each step reads its box when it gets there, so a failure leaves the
   // earlier steps done and the later ones undone.
   const int r = random_.next_choice();
@@ -236,15 +242,60 @@ void TForm1::record_to(record::TrialRecorder& recorder) {
       case platform::SpinEdit::UserEdit::typing: recorder_->typed(); break;
     }
   };
+  show_record_label();
+}
+
+void TForm1::show_record_label() {
   // Same place, font and colour. The path as given when it fits inside the window,
   // otherwise the file's own name, shortened in the middle if need be.
-  const QString prefix = QStringLiteral("設定値を記録中：");
-  const QString path = QString::fromStdString(recorder.file().path());
+  QString prefix = QStringLiteral("設定値を記録中：");
+  if (plan_ != nullptr) {
+    const std::size_t shown = std::max<std::size_t>(planned_, 1) - 1;
+    prefix = QStringLiteral("試行 %1 / %2").arg(plan_->trials[plan_->to_run[shown]].position).arg(plan_->trials.size());
+    if (plan_->resumed_at) prefix += QStringLiteral("（%1 から再開）").arg(*plan_->resumed_at);
+    prefix += QStringLiteral("　記録：");
+  }
+  const QString path = QString::fromStdString(recorder_->file().path());
   const QFontMetrics metrics(Label32->font());
   const int room = std::max(0, width() - Label32->x() - metrics.horizontalAdvance(prefix));
   const QString name = metrics.horizontalAdvance(path) <= room ? path : path.mid(path.lastIndexOf(u'/') + 1);
   Label32->set_text(prefix + metrics.elidedText(name, Qt::ElideMiddle, room));
   Label32->setToolTip(path);
+}
+
+void TForm1::follow_plan(const baldwin::PlanRun& run) {
+  plan_ = &run;
+  planned_ = 0;
+  // Greyed, so that the observer sees they are set for them; the adjustment box and the
+  // buttons work as always.
+  for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit10, Edit4, Edit13, RadioGroup1}) {
+    control->setEnabled(false);
+  }
+  show_record_label();
+}
+
+void TForm1::start_planned_trial() {
+  if (planned_ == plan_->to_run.size()) {
+    QMessageBox::information(this, windowTitle(),
+                             QStringLiteral("計画の %1 試行がすべて終わりました。ご協力ありがとうございました。")
+                                 .arg(plan_->trials.size()));
+    close();
+    return;
+  }
+  const plan::PlannedTrial& trial = plan_->trials[plan_->to_run[planned_++]];
+  Edit1->setText(QString::number(trial.test_length));
+  Edit10->setText(QString::number(trial.figure_size));
+  RadioGroup1->set_item_index(trial.shape);
+  // Fires SpinEdit1Change: the comparison is drawn right here, in the plan's shape.
+  SpinEdit1->set_value(trial.start_length);
+  stimulus::draw_test_stimulus(Image1->canvas(), std::to_string(trial.test_length),
+                               std::to_string(trial.figure_size), trial.shape);
+  Button2Click(this);
+  set_active_control(SpinEdit1);
+  recorder_->trial_started({trial.shape, trial.test_length, trial.figure_size, trial.start_length,
+                            baldwin::start_box_of(trial)},
+                           plan_->place_of(trial));
+  show_record_label();
 }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }

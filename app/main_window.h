@@ -21,6 +21,9 @@
 namespace fileio {
 class FileIo;
 }
+namespace baldwin {
+struct PlanRun;
+}
 namespace record {
 class TrialRecorder;
 enum class EndedBy;
@@ -57,6 +60,12 @@ class TForm1 : public platform::Form {
   // From now on every trial is recorded; Label32 names the file instead of saying that
   // nothing is saved. Call before start_up.
   void record_to(record::TrialRecorder& recorder);
+  // From now on each trial is the plan's next: its values in the parameter boxes and the
+  // shape choice, which are locked, and its start length. Label32 shows the progress;
+  // after the last trial the window says the plan is complete and closes. Call after
+  // record_to, before start_up; the run must outlive the window.
+  void follow_plan(const baldwin::PlanRun& run);
+
   // Ends the running trial as closed with the window. A row that cannot be written gets
   // no error box (that box speaks of the next trial's row): it is kept, for the caller.
   void end_recording();
@@ -69,11 +78,16 @@ class TForm1 : public platform::Form {
   // Ends the running trial, if recorded; a row that cannot be written is reported (or
   // only kept) and the program goes on.
   void end_recorded_trial(record::EndedBy ended_by, bool report_in_box = true);
+  void start_planned_trial();
+  // Label32: the record's file and, with a plan, the trial's place in it.
+  void show_record_label();
 
   stimulus::TrialRandom random_;
   fileio::FileIo* file_io_;
   std::optional<std::uint32_t> seed_;
   record::TrialRecorder* recorder_ = nullptr;
+  const baldwin::PlanRun* plan_ = nullptr;
+  std::size_t planned_ = 0;  // trials of plan_->to_run started
   int dpi_ = 0;
   bool closed_ = false;
 };

@@ -1,22 +1,36 @@
 #include "app/recording.h"
 
 #include <chrono>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/unsaved_trials_box.h"
 
 namespace baldwin {
 
-Recording::Recording(const Options& options, fileio::FileIo& io)
+Recording::Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan)
     : io_(io),
       file_(*options.log_path, io),
       recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
                                        0, BALDWIN_VERSION}),
-      seed_(options.seed) {}
+      seed_(plan ? std::optional(plan->run.seed) : options.seed),
+      plan_(std::move(plan)) {
+  if (plan_) recorder_.number_from(plan_->first_trial);
+}
 
-std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream& err, fileio::FileIo& io) {
+std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream& err, fileio::FileIo& io,
+                                           std::optional<PlanRun> plan) {
   try {
-    std::unique_ptr<Recording> recording(new Recording(options, io));
+    std::unique_ptr<Recording> recording(new Recording(options, io, std::move(plan)));
+    // Checked before the window too; a file made meanwhile by another program is
+    // refused here, untouched.
+    if (recording->plan_) {
+      const std::string refusal = plan_refusal_for_version(recording->file_.path(), recording->file_.version());
+      if (!refusal.empty()) {
+        err << "baldwin: " << refusal << "\n";
+        return nullptr;
+      }
+    }
     if (!recording->file_.locked()) {
       err << "baldwin: warning: " << recording->file_.path()
           << " cannot be locked on this file system; let no other program record into it meanwhile\n";
@@ -31,6 +45,7 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
 void Recording::attach(TForm1& form) {
   if (seed_) form.set_seed(*seed_);
   form.record_to(recorder_);
+  if (plan_) form.follow_plan(*plan_);
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/plan_run.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 
@@ -20,12 +21,14 @@ inline constexpr int kExitRowsUnwritten = 3;
 
 class Recording {
  public:
-  // Opens options.log_path; when the file cannot be used, says why on err and returns
-  // null (the caller exits with 2).
+  // Opens options.log_path; when the file cannot be used (or, with a plan, is of a
+  // version without the plan's columns), says why on err and returns null (the caller
+  // exits with 2).
   static std::unique_ptr<Recording> open(const Options& options, std::ostream& err,
-                                         fileio::FileIo& io = fileio::system_file_io());
+                                         fileio::FileIo& io = fileio::system_file_io(),
+                                         std::optional<PlanRun> plan = std::nullopt);
 
-  // The seed and the recorder go to the window; before start_up.
+  // The seed, the recorder and any plan go to the window; before start_up.
   void attach(TForm1& form);
   // After the window has closed: the last trial's row; while rows are not on the disk,
   // the box that offers a retry or another file; the summary on out, and any row still
@@ -34,13 +37,14 @@ class Recording {
   int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
 
  private:
-  Recording(const Options& options, fileio::FileIo& io);
+  Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan);
   void save_unsaved_rows(record::RowsKept& where);
 
   fileio::FileIo& io_;
   record::RecordFile file_;
   record::TrialRecorder recorder_;
   std::optional<std::uint32_t> seed_;
+  std::optional<PlanRun> plan_;
 };
 
 }  // namespace baldwin

@@ -189,12 +189,7 @@ RecordFile::Format RecordFile::read_header(int fd, off_t size) const {
   const bool crlf = line.ends_with('\r');
   if (crlf) line.remove_suffix(1);
   const std::vector<std::string> fields = csv::split_line(line);
-  for (int version = kRecordVersion; version >= 1; --version) {
-    const std::vector<std::string_view> names = column_names(version);
-    if (std::equal(fields.begin(), fields.end(), names.begin(), names.end())) {
-      return {version, crlf ? "\r\n" : "\n"};
-    }
-  }
+  if (const std::optional<int> version = version_of_columns(fields)) return {*version, crlf ? "\r\n" : "\n"};
   throw CannotUseFile(path_ + ": the file exists and its header is not that of a baldwin record (" +
                       header_difference(fields) + "); give a new file or one written by baldwin");
 }

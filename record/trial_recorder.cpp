@@ -12,15 +12,16 @@ namespace record {
 TrialRecorder::TrialRecorder(RecordFile& file, RunInfo run, Clock clock)
     : file_(file), run_(std::move(run)), clock_(std::move(clock)) {}
 
-void TrialRecorder::trial_started(const TrialStart& start) {
+void TrialRecorder::trial_started(const TrialStart& start, std::optional<PlanPlace> plan) {
   TrialRow row;
-  row.trial = static_cast<int>(finished_.size()) + 1;
+  row.trial = first_trial_ + static_cast<int>(finished_.size());
   row.started_at = clock_();
   row.shape = start.shape;
   row.test_length = start.test_length;
   row.figure_size = start.figure_size;
   row.start_length = start.start_length;
   row.start_box = std::string(start.start_box);
+  row.plan = std::move(plan);
   running_ = std::move(row);
 }
 

@@ -45,8 +45,12 @@ class TrialRecorder {
   RunInfo& run() { return run_; }
   const RecordFile& file() const { return file_; }
 
-  // A trial has completed its start; from now on it is measured.
-  void trial_started(const TrialStart& start);
+  // The first trial's number, 1 unless a resumed plan goes on from its earlier rows.
+  void number_from(int first_trial) { first_trial_ = first_trial; }
+
+  // A trial has completed its start; from now on it is measured. `plan`: where the
+  // trial stands in a plan being run.
+  void trial_started(const TrialStart& start, std::optional<PlanPlace> plan = std::nullopt);
   bool trial_running() const { return running_.has_value(); }
 
   // One step of the adjustment control (+1 up, -1 down), a typed or pasted edit.
@@ -67,6 +71,7 @@ class TrialRecorder {
   RecordFile& file_;
   RunInfo run_;
   Clock clock_;
+  int first_trial_ = 1;
   std::optional<TrialRow> running_;
   std::optional<std::int32_t> comparison_size_;
   std::vector<TrialRow> finished_;

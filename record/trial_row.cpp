@@ -71,6 +71,15 @@ constexpr Column kColumns[] = {
     // In every row, so that rows of files of different versions stay told apart once
     // they are put together.
     {"record_version", 2, nullptr},
+    // Empty without a plan.
+    {"plan_file", 3, [](const TrialRow& r) { return r.plan ? csv::field(r.plan->file) : std::string(); }},
+    {"plan_sha256", 3, [](const TrialRow& r) { return r.plan ? r.plan->sha256 : std::string(); }},
+    {"plan_order", 3, [](const TrialRow& r) { return r.plan ? r.plan->order : std::string(); }},
+    {"plan_repetitions", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->repetitions) : std::string(); }},
+    {"plan_trials", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->trials) : std::string(); }},
+    {"plan_position", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->position) : std::string(); }},
+    {"plan_condition", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->condition) : std::string(); }},
+    {"plan_repetition", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->repetition) : std::string(); }},
 };
 
 constexpr int newest_version() {
@@ -103,6 +112,14 @@ std::vector<std::string_view> column_names(int version) {
     if (column.since <= version) names.push_back(column.name);
   }
   return names;
+}
+
+std::optional<int> version_of_columns(const std::vector<std::string>& names) {
+  for (int version = kRecordVersion; version >= 1; --version) {
+    const std::vector<std::string_view> own = column_names(version);
+    if (std::equal(names.begin(), names.end(), own.begin(), own.end())) return version;
+  }
+  return std::nullopt;
 }
 
 std::string header_line(int version, std::string_view line_end) {

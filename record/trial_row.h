@@ -18,6 +18,20 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 enum class EndedBy { next_trial, shape_change, window_closed };
 
+// Where a trial of a planned run stands in its plan: what ties its row to the plan file
+// and lets a broken-off run go on.
+struct PlanPlace {
+  std::string file;    // the plan file's name, without its folder
+  std::string sha256;  // of the plan file's bytes
+  std::string order;   // random or sequential
+  int repetitions = 0;  // for conditions without their own
+  int trials = 0;       // in the whole run
+  int position = 0;     // 1, 2, ... in the run's order
+  int condition = 0;    // the condition's row under the plan's header
+  int repetition = 0;   // 1, 2, ...
+  bool operator==(const PlanPlace&) const = default;
+};
+
 struct TrialRow {
   std::string observer;
   TimePoint session;  // the program's start
@@ -29,7 +43,7 @@ struct TrialRow {
   std::int32_t figure_size = 0;                     // as the trial drew the test stimulus
   std::optional<std::int32_t> figure_size_at_end;   // as last read by the comparison; none if unreadable
   std::int32_t start_length = 0;
-  std::string start_box;  // the box the start length came from
+  std::string start_box;  // the box the start length came from, or "plan" for a plan row's own
   std::optional<std::int32_t> final_length;  // none when the box did not hold a whole number
   int up_steps = 0;
   int down_steps = 0;
@@ -40,14 +54,20 @@ struct TrialRow {
   int image_height = 0;
   int dpi = 0;
   std::string program_version;
+  std::optional<PlanPlace> plan;  // none without a plan
 };
 
 // The version of the columns this program writes into a new file; 1 is the record
 // before the columns were versioned (no record_version column).
-inline constexpr int kRecordVersion = 2;
+inline constexpr int kRecordVersion = 3;
+// The first version with the columns of a plan.
+inline constexpr int kPlanRecordVersion = 3;
 
 // The column names of a version, in order.
 std::vector<std::string_view> column_names(int version = kRecordVersion);
+
+// The version whose columns these are; none for names that are no version's.
+std::optional<int> version_of_columns(const std::vector<std::string>& names);
 
 // The header line of a version, line end included.
 std::string header_line(int version = kRecordVersion, std::string_view line_end = "\n");

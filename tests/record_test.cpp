@@ -71,10 +71,22 @@ TEST(TrialRow, EveryColumnUnderItsNameInEachVersion) {
       "505,505,120,0.1.0";
   EXPECT_EQ(record::header_line(1), v1_header + "\n");
   EXPECT_EQ(record::format_row(sample_row(), 1), v1_row + "\n");
-  EXPECT_EQ(record::header_line(), v1_header + ",record_version\n");
-  EXPECT_EQ(record::format_row(sample_row()), v1_row + ",2\n");
+  EXPECT_EQ(record::header_line(2), v1_header + ",record_version\n");
+  EXPECT_EQ(record::format_row(sample_row(), 2), v1_row + ",2\n");
   EXPECT_EQ(record::format_row(sample_row(), 2, "\r\n"), v1_row + ",2\r\n");
-  EXPECT_EQ(record::column_names().size(), 25u);
+  // Version 3 ties a row to a plan; the plan's cells stay empty without one.
+  const std::string plan_columns =
+      ",plan_file,plan_sha256,plan_order,plan_repetitions,plan_trials,plan_position,plan_condition,plan_repetition";
+  EXPECT_EQ(record::header_line(), v1_header + ",record_version" + plan_columns + "\n");
+  EXPECT_EQ(record::format_row(sample_row()), v1_row + ",3,,,,,,,,\n");
+  TrialRow planned = sample_row();
+  planned.plan = record::PlanPlace{"design, v2.csv", std::string(64, 'a'), "random", 2, 56, 17, 5, 1};
+  EXPECT_EQ(record::format_row(planned), v1_row + ",3,\"design, v2.csv\"," + std::string(64, 'a') + ",random,2,56,17,5,1\n");
+  EXPECT_EQ(record::column_names().size(), 33u);
+  for (int version = 1; version <= record::kRecordVersion; ++version) {
+    const std::vector<std::string_view> names = record::column_names(version);
+    EXPECT_EQ(record::version_of_columns(std::vector<std::string>(names.begin(), names.end())), version);
+  }
 }
 
 // A box that did not hold a whole number gives no final length and no constant error,
@@ -142,7 +154,7 @@ TEST(RecordFile, ObserverIdsComeBackThroughACsvReader) {
   const auto records = read_csv_with_python(dir.at("r.csv"));
   ASSERT_EQ(records.size(), observers.size() + 1);
   const std::size_t columns = records[0].size();
-  EXPECT_EQ(columns, 25u);
+  EXPECT_EQ(columns, record::column_names().size());
   for (std::size_t i = 0; i < observers.size(); ++i) {
     ASSERT_EQ(records[i + 1].size(), columns) << "row " << i + 1;
     EXPECT_EQ(records[i + 1][0], observers[i]);
@@ -181,9 +193,9 @@ TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
     const char* line_end;
   } cases[] = {
       {"bom-crlf.csv", bom + record::header_line(2, "\r\n") + record::format_row(sample_row(), 2, "\r\n"), 2, "\r\n"},
-      {"bom.csv", bom + record::header_line(), 2, "\n"},
+      {"bom.csv", bom + record::header_line(), record::kRecordVersion, "\n"},
       {"crlf.csv", record::header_line(2, "\r\n"), 2, "\r\n"},
-      {"quoted.csv", quoted + "\r\n", 2, "\r\n"},
+      {"quoted.csv", quoted + "\r\n", record::kRecordVersion, "\r\n"},
       {"version-1.csv", record::header_line(1) + record::format_row(sample_row(), 1), 1, "\n"},
       {"version-1-bom-crlf.csv", bom + record::header_line(1, "\r\n"), 1, "\r\n"},
   };
@@ -218,8 +230,8 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
        "column 13 is \"final_len\" where a baldwin record has \"final_length\""},
       {"short.csv", without_line_end.substr(0, without_line_end.rfind(',')) + "\r\n",
        "the header ends after column 23 \"dpi\" where a baldwin record goes on with \"program_version\""},
-      {"extra.csv", without_line_end + ",record_version,notes\n",
-       "column 26 \"notes\" is not a column of a baldwin record"},
+      {"extra.csv", record::header_line().substr(0, record::header_line().size() - 1) + ",notes\n",
+       "column 34 \"notes\" is not a column of a baldwin record"},
       {"header-without-line-end.csv", without_line_end, "has no line end"},
       {"half-a-row.csv", header + row.substr(0, 40), "incomplete"},
       {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + "P01,2026\r", "incomplete"},

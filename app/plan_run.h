@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A run of a plan (--plan), decided before any window or record file is opened: the
+// plan checked, its trials in their order, and with --resume the trials the record
+// still lacks. No Qt here: every refusal is checked without a display.
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "plan/plan_file.h"
+#include "plan/trial_order.h"
+#include "record/trial_row.h"
+
+namespace baldwin {
+
+struct PlanRun {
+  plan::Plan plan;
+  plan::RunSettings run;
+  std::vector<plan::PlannedTrial> trials;  // the whole run, in its order
+  std::vector<std::size_t> to_run;         // indices into trials, in order
+  int first_trial = 1;                     // the `trial` number of the first row this program writes
+  std::optional<int> resumed_at;           // the position a resumed run goes on from
+
+  // What ties the row of a trial to this run.
+  record::PlanPlace place_of(const plan::PlannedTrial& trial) const;
+};
+
+// The record's start_box of a planned trial: Edit4, Edit13, or plan for a row's own.
+std::string_view start_box_of(const plan::PlannedTrial& trial);
+
+// The two start boxes' values as the window opens: the starts of a condition without
+// its own start length.
+plan::Starts window_starts();
+
+// Reads the plan and, with --resume, the record, without writing anything. When the run
+// cannot be made, says why on err in one line and returns none (the caller exits with 2).
+// `clock_seed` is the seed of a new run given no --seed.
+std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err);
+
+// Why a record file of `version` cannot take the rows of a plan (empty: it can).
+std::string plan_refusal_for_version(const std::string& path, int version);
+
+}  // namespace baldwin
