@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -37,6 +38,17 @@ TEST(CommandLine, FormsThatRun) {
   EXPECT_EQ(joined.options.log_path, "-x.csv");
   EXPECT_EQ(joined.options.observer, "");
   EXPECT_EQ(joined.options.seed, 0u);
+  const CommandLine planned = parse_command_line(
+      {"--plan", "d.csv", "--resume", "--log", "r.csv", "--repetitions=100", "--order", "sequential"});
+  ASSERT_EQ(planned.action, Action::run) << planned.error;
+  EXPECT_EQ(planned.options.plan_path, "d.csv");
+  EXPECT_TRUE(planned.options.resume);
+  EXPECT_EQ(planned.options.repetitions, 100);
+  EXPECT_EQ(planned.options.order, plan::Order::sequential);
+  const CommandLine plain_plan = parse_command_line({"--log", "r.csv", "--plan", "d.csv"});
+  EXPECT_FALSE(plain_plan.options.resume);
+  EXPECT_FALSE(plain_plan.options.repetitions);
+  EXPECT_FALSE(plain_plan.options.order);
   // A value is taken as it stands, even one that looks like an option.
   EXPECT_EQ(parse_command_line({"--log", "--help"}).options.log_path, "--help");
 }
@@ -75,6 +87,22 @@ const BadForm kBadForms[] = {
     {{"--log", "r.csv", "--observer", "\xff\xfe"}, "the observer ID is not valid UTF-8"},
     {{"--seed", "5"}, "--observer and --seed go with --log FILE"},
     {{"--observer", "P01"}, "--observer and --seed go with --log FILE"},
+    {{"--plan", "d.csv"}, "--plan goes with --log FILE"},
+    {{"--log", "r.csv", "--resume"}, "--resume goes with --plan FILE"},
+    {{"--log", "r.csv", "--repetitions", "2"}, "--repetitions and --order go with --plan FILE"},
+    {{"--log", "r.csv", "--order", "sequential"}, "--repetitions and --order go with --plan FILE"},
+    {{"--log", "r.csv", "--plan", ""}, "option '--plan' needs a file name"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--plan", "e.csv"}, "option '--plan' given twice"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--resume", "--resume"}, "option '--resume' given twice"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--resume=yes"}, "option '--resume' takes no value"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--repetitions", "0"},
+     "'0' is not a number of repetitions: give a whole number from 1 to 100"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--repetitions=101"},
+     "'101' is not a number of repetitions: give a whole number from 1 to 100"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--repetitions", "2x"},
+     "'2x' is not a number of repetitions: give a whole number from 1 to 100"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--order", "Random"}, "'Random' is not an order: give random or sequential"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--order"}, "option '--order' needs a value"},
 };
 
 TEST(CommandLine, EachBadFormIsOneLineAndTheUsageWithStatusTwo) {
@@ -135,6 +163,46 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
   EXPECT_EQ(version.out.find_first_not_of("0123456789.", 8), version.out.size() - 1) << version.out;
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.err, "");
+}
+
+// A plan that cannot run and a run that cannot be resumed are refused before any window,
+// in one line, and the record is left as it was, or not made.
+TEST(Program, RefusesAPlanOrAResumeBeforeTheDisplayAndLeavesTheRecordAlone) {
+  test_support::TempFolder dir;
+  test_support::write_text(dir.at("d.csv"), "shape,figure_size,test_length\nsquare,40,60\ncircle,100,60\n");
+  test_support::write_text(dir.at("sjis.csv"), "shape,figure_size,test_length\n\x90\xb3\x95\xfb\x8c\x60,40,60\n");
+  const std::string v2 = record::header_line(2);
+  test_support::write_text(dir.at("v2.csv"), v2);
+  const std::string v3 = record::header_line();
+  test_support::write_text(dir.at("v3.csv"), v3);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--plan", "none.csv"}, "none.csv: cannot read it: No such file or directory"},
+      {{"--plan", "sjis.csv"}, "save it as \"CSV UTF-8\""},
+      {{"--plan", "d.csv", "--resume"}, "r.csv: no such record file, so nothing to resume: start without --resume"},
+      {{"--plan", "d.csv", "--log", "v2.csv"},
+       "v2.csv: the file is a record of version 2, whose columns cannot tie a row to a plan"},
+      {{"--plan", "d.csv", "--log", "v3.csv", "--resume", "--observer", "P01"},
+       "v3.csv: the record holds no rows of plan d.csv for observer 'P01': start without --resume"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--log", "r.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    // A second --log is the case's own record.
+    if (std::find(c.args.begin(), c.args.end(), "--log") != c.args.end()) args.erase(args.begin(), args.begin() + 2);
+    const ProgramRun r = run_program(args, dir.path());
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("baldwin: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.at("r.csv"))) << c.message;
+  }
+  EXPECT_EQ(test_support::read_text(dir.at("v2.csv")), v2);
+  EXPECT_EQ(test_support::read_text(dir.at("v3.csv")), v3);
+
 }
 
 }  // namespace
