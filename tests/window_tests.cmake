@@ -39,6 +39,10 @@ baldwin_test(window_plan_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_plan_test.cpp
   LIBS baldwin_app Qt6::Test)
 
+add_test(NAME plan_resume_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/plan_resume_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(plan_resume_xvfb PROPERTIES TIMEOUT 120 COST 7)
+
 add_test(NAME record_kill_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_kill_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_kill_xvfb PROPERTIES TIMEOUT 120 COST 7)
