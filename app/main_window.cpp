@@ -251,9 +251,11 @@ void TForm1::show_record_label() {
   QString prefix = QStringLiteral("設定値を記録中：");
   if (plan_ != nullptr) {
     const std::size_t shown = std::max<std::size_t>(planned_, 1) - 1;
-    prefix = QStringLiteral("試行 %1 / %2").arg(plan_->trials[plan_->to_run[shown]].position).arg(plan_->trials.size());
-    if (plan_->resumed_at) prefix += QStringLiteral("（%1 から再開）").arg(*plan_->resumed_at);
-    prefix += QStringLiteral("　記録：");
+    // The label has about 330 pixels: a resumed run says so in fewer, so that the
+    // record's name still shows.
+    const int position = plan_->trials[plan_->to_run[shown]].position;
+    prefix = plan_->resumed_at ? QStringLiteral("試行 %1/%2・%3から再開・").arg(position).arg(plan_->trials.size()).arg(*plan_->resumed_at)
+                               : QStringLiteral("試行 %1 / %2　記録：").arg(position).arg(plan_->trials.size());
   }
   const QString path = QString::fromStdString(recorder_->file().path());
   const QFontMetrics metrics(Label32->font());

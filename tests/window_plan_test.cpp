@@ -79,9 +79,15 @@ class WindowPlan : public WindowTest {
       if (t.shape == stimulus::kSquare) {
         EXPECT_EQ(centre_run(shown(form->Image2)), t.start_length + 3);
       }
-      std::string label = "試行 " + std::to_string(t.position) + " / " + std::to_string(planned.trials.size());
-      if (planned.resumed_at) label += "（" + std::to_string(*planned.resumed_at) + " から再開）";
-      EXPECT_EQ(form->Label32->text().toStdString().rfind(label + "　記録：", 0), 0u) << form->Label32->text().toStdString();
+      const std::string total = std::to_string(planned.trials.size());
+      const std::string label =
+          planned.resumed_at
+              ? "試行 " + std::to_string(t.position) + "/" + total + "・" + std::to_string(*planned.resumed_at) + "から再開・"
+              : "試行 " + std::to_string(t.position) + " / " + total + "　記録：";
+      const std::string shown_label = form->Label32->text().toStdString();
+      EXPECT_EQ(shown_label.rfind(label, 0), 0u) << shown_label;
+      // The record's name is still there, whole.
+      EXPECT_EQ(shown_label.substr(label.size()), "trials.csv") << shown_label;
       for (QWidget* locked : {static_cast<QWidget*>(form->Edit1), static_cast<QWidget*>(form->Edit10),
                               static_cast<QWidget*>(form->Edit4), static_cast<QWidget*>(form->Edit13),
                               static_cast<QWidget*>(form->RadioGroup1)}) {
