@@ -47,16 +47,7 @@ class WindowPlan : public WindowTest {
     recording->attach(f);
   }
 
-  std::vector<Row> rows() const {
-    const auto records = read_csv_with_python(*options.log_path);
-    std::vector<Row> out;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-      Row row;
-      for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) row[records[0][c]] = records[r][c];
-      out.push_back(row);
-    }
-    return out;
-  }
+  std::vector<Row> rows() const { return read_rows_with_python(*options.log_path); }
 
   // Runs the planned trials that remain, checking each as it starts, with (position mod 4)
   // presses of Up; answers the closing message and finishes the record.

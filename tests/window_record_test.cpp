@@ -42,18 +42,7 @@ class WindowRecord : public WindowTest {
     f.record_to(*recorder);
   }
 
-  std::vector<Row> rows() const {
-    const auto records = read_csv_with_python(path);
-    std::vector<Row> out;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-      Row row;
-      for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) {
-        row[records[0][c]] = records[r][c];
-      }
-      out.push_back(row);
-    }
-    return out;
-  }
+  std::vector<Row> rows() const { return read_rows_with_python(path); }
   void next_trial() { click(form->Button1); }
   void close_window() {
     form->close();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -62,6 +63,18 @@ inline std::vector<std::vector<std::string>> read_csv_with_python(const std::str
   }
   EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << path;
   return records;
+}
+
+// The rows under the header, each as column name -> field.
+inline std::vector<std::map<std::string, std::string>> read_rows_with_python(const std::string& path) {
+  const auto records = read_csv_with_python(path);
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) row[records[0][c]] = records[r][c];
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 // A small tmpfs of its own, so that the disk really fills up. Needs the right to mount
