@@ -254,8 +254,10 @@ void TForm1::show_record_label() {
     // The label has about 330 pixels: a resumed run says so in fewer, so that the
     // record's name still shows.
     const int position = plan_->trials[plan_->to_run[shown]].position;
-    prefix = plan_->resumed_at ? QStringLiteral("試行 %1/%2・%3から再開・").arg(position).arg(plan_->trials.size()).arg(*plan_->resumed_at)
-                               : QStringLiteral("試行 %1 / %2　記録：").arg(position).arg(plan_->trials.size());
+    const auto total = static_cast<qsizetype>(plan_->trials.size());
+    prefix = plan_->resumed_at
+                 ? QStringLiteral("試行 %1/%2・%3から再開・").arg(position).arg(total).arg(*plan_->resumed_at)
+                 : QStringLiteral("試行 %1 / %2　記録：").arg(position).arg(total);
   }
   const QString path = QString::fromStdString(recorder_->file().path());
   const QFontMetrics metrics(Label32->font());
