@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window keeps its designed size on any screen. Where that does not fit on the
 // screen, part of it is out of reach, and the user is told so and what to do. No Qt

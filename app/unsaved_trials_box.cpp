@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/unsaved_trials_box.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The box shown when the window closes while rows of the record are not on the disk:
 // how many trials are not saved and why, with a retry (once room was made), a save into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box on screen for a pasted text of 200,000 characters against the same box
 // for a 10-character text: from the call until the box is shown, laid out and painted.
 // The goal is a `ratio` within 2, so that no text a user can paste freezes the window.

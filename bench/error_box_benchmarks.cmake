@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The error box for a huge pasted text against the same box for a short one.
 add_executable(error_box_bench error_box_bench.cpp)
 baldwin_target(error_box_bench QT)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The drawing code for the browser: Debian's clang 19 with wasi-libc and libc++ for
 # wasm32 (packages clang-19, lld-19, libc++-19-dev-wasm32, libclang-rt-19-dev-wasm32,
 # wasi-libc). Use with -DBALDWIN_WASM=ON.

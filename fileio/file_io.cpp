@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fileio/file_io.h"
 
 #include <algorithm>

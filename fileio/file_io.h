@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The calls through which a file's bytes reach the disk, and the write loop over them.
 // The saves and the record go through these, so that tests can put faults in.

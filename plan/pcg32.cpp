@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/pcg32.h"
 
 namespace plan {

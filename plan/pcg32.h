@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The random order of a plan's trials must be the same on every machine and with every
 // compiler, so it is drawn here rather than with the standard library's distributions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/plan_file.h"
 
 #include <fcntl.h>

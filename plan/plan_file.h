@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A plan of trials: the experimenter's CSV file with one row per condition under a
 // header of the record's own column names: shape, figure_size, test_length, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a broken-off run of a plan goes on: at the first planned trial that has no row in
 // the record, with the plan, seed, order and repetitions the earlier rows were made with.

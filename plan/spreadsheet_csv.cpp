@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/spreadsheet_csv.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSV text as a spreadsheet saves it: UTF-8 with or without a byte-order mark, LF, CRLF
 // or CR line ends, fields in double quotes (quotes doubled inside) where they hold a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/trial_order.h"
 
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The list of a plan's trials: each condition from each of its start lengths, as often
 // as its repetitions say; every trial of one repetition before any of the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSV as RFC 4180 has it, for every CSV file the programs write (the record, the
 // renderer's manifest) and for the header lines they read back.

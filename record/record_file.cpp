@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/record_file.h"
 
 #include <algorithm>

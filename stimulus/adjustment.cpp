@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stimulus/adjustment.h"
 
 #include "stimulus/figure.h"

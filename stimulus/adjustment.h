@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rules of the control that adjusts the comparison's length: how its text reads as
 // a value, how a value is shown, and what one step does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stimulus/shape.h"
 
 namespace stimulus {

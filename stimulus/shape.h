@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The inducing figures, one row each. The drawing, the window's shape group, the record
 // and the renderer (its --shape, file names and help) all read this table, so a new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stimulus/trial_random.h"
 
 namespace stimulus {

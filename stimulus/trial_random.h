@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The random choice between the two start values of a new trial, and its seed.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's list of a set's files, with its writes failing where a test says: the
 // list holds whole lines only, and every file at its path is listed.
 #include "tools/manifest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plans of trials without a window: the plan file as spreadsheets save it and every way
 // it can be wrong, the order of the trials drawn from a seed, and where a broken-off run
 // goes on.

@@ -1,2 +1,3 @@
+# SPDX-License-Identifier: MIT
 # Plans of trials, without a window.
 baldwin_test(plan_test SOURCES plan_test.cpp LIBS baldwin_plan)

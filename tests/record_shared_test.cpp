@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One record file written by two real programs at once (two lab machines on a shared
 // folder, two windows), and a file that changes under a running program: one header,
 // no row of one program cut off by the other, a failed cut that stops the writing, a

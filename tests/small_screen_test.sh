@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # On a screen too small for the window (too few pixels, or a resolution that enlarges
 # the layout) the window keeps its size and one line on standard error says so and
 # what to do; on a screen it fits, nothing is said.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's title as window managers and tools read it (WM_NAME, and _NET_WM_NAME),
 # in whatever locale the program runs: ctest runs this under the C locale, as a login
 # without LANG has it.

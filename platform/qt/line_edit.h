@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text field of both the edit box and the spin edit: no length limit, text gets in
 // by typing or pasting only, and the whole text is selected when the focus arrives from

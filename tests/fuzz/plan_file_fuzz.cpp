@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a plan file: a PlanError or conditions within the ranges, which read back
 // the same when written out plainly, and a list of trials that holds each of them.
 #include <cstddef>

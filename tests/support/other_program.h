@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A second program on the same record file: a child process with a RecordFile of its
 // own, which appends a row whenever the test tells it to and says how that went.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from a keydown to the changed canvas: the plugin (jsPsych's keyboard listener, the
 // WebAssembly drawing, the copy into the canvas) against a page that only puts a ready
 // image into a canvas of the same size. Prints medians, their ratio, and the sizes of

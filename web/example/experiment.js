@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete online session of the Baldwin illusion experiment: instructions, full
 // screen, a balanced design in random order, and the data as CSV at the end.
 

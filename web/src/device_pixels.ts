@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One figure pixel on one device pixel: the canvas's backing store holds the figure at
 // its size in pixels, and its CSS size is that divided by devicePixelRatio. Whether the
 // browser really maps the two one to one is watched, not assumed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 
 import { version } from "../package.json";

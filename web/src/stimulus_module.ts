@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The project's C++ drawing code, compiled to WebAssembly (web/wasm/stimulus_module.cpp).
 // It draws into its own memory; the page copies the RGBA bytes into a canvas.
 import wasmBytes from "../build/wasm/baldwin.wasm";

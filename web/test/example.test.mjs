@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example experiment runs from the first page to the saved CSV, which holds one row
 // per trial with the planned conditions.
 import assert from "node:assert/strict";

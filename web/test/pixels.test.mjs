@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures on screen equal baldwin-render's images pixel for pixel, at the device scale
 // factors of common displays, and the trial's data say whether they could.
 import assert from "node:assert/strict";

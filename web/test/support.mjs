@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser tests share: Debian's chromium driven by playwright-core at a given
 // device scale factor, the static server, and baldwin-render's images to compare with.
 import { execFileSync } from "node:child_process";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One trial in the browser: every keydown of the adjustment keys is one step, held keys
 // included; the trial ends by key or by button; its data carry the desktop record's names.
 import assert from "node:assert/strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the plugin: the drawing code as WebAssembly (through the project's CMake build),
 // then the ES module, the CommonJS module and the browser builds with the module's bytes
 // inside, and the type declarations. Run from web/ (npm run build).

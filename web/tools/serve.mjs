@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static file server for web/ on localhost, for trying the example and for the
 // browser tests. `node tools/serve.mjs [port]` serves until stopped.
 import { createReadStream, statSync } from "node:fs";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Debian's C++ runtime for wasm32 is built without exception support, so a throw has
 // nothing to unwind to. The module's interface checks its inputs so that the drawing
 // code never throws; should it throw all the same, the module traps and the page gets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing code's interface to the browser: C functions on 32-bit integers, so that
 // no C++ exception (which this build cannot carry) ever crosses it. Every input is
 // checked here, before the drawing code sees it, and a failure is a status code. The
