@@ -2,7 +2,6 @@
 #include "plan/plan_file.h"
 
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "digest/sha256.h"
 #include "plan/spreadsheet_csv.h"
 
 namespace plan {
@@ -97,21 +97,6 @@ bool blank(const CsvRecord& record) {
 }
 
 }  // namespace
-
-std::string sha256_hex(std::string_view bytes) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
-}
 
 std::optional<std::int32_t> shape_from_name(std::string_view name) {
   for (const stimulus::Shape& s : stimulus::kShapes) {
@@ -252,7 +237,7 @@ Plan load_plan(const std::string& path) {
     }
   }
   ::close(fd);
-  return Plan{name, sha256_hex(bytes), parse_conditions(bytes, path)};
+  return Plan{name, digest::sha256_hex(bytes), parse_conditions(bytes, path)};
 }
 
 }  // namespace plan

@@ -63,10 +63,6 @@ Plan load_plan(const std::string& path);
 // Throws PlanError.
 std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view shown_name);
 
-// The SHA-256 of `bytes` in lowercase hexadecimal: what ties a record's rows to the
-// exact plan file they were made from.
-std::string sha256_hex(std::string_view bytes);
-
 // The shape a plan names: square, circle, 正方形 or 円.
 std::optional<std::int32_t> shape_from_name(std::string_view name);
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "digest/sha256.h"
 #include "plan/pcg32.h"
 #include "plan/plan_file.h"
 #include "plan/resume.h"
@@ -200,7 +201,7 @@ TEST_F(PlanLoad, NamesThePlanByItsFileNameAndTheHashOfItsBytes) {
   test_support::write_text(at("design.csv"), bytes);
   const plan::Plan loaded = plan::load_plan(at("design.csv"));
   EXPECT_EQ(loaded.file_name, "design.csv");
-  EXPECT_EQ(loaded.sha256, plan::sha256_hex(bytes));  // of the bytes, byte-order mark and all
+  EXPECT_EQ(loaded.sha256, digest::sha256_hex(bytes));  // of the bytes, byte-order mark and all
   EXPECT_EQ(loaded.conditions, (std::vector<Condition>{{1, 2, kCircle, 80, 60, {}, {}}}));
 }
 
@@ -223,8 +224,8 @@ TEST_F(PlanLoad, RefusesWhatCannotBeAPlan) {
 
 // The test vectors of FIPS 180-2.
 TEST(PlanIdentity, IsTheSha256OfTheBytes) {
-  EXPECT_EQ(plan::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(plan::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+  EXPECT_EQ(digest::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(digest::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 

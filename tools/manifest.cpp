@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tools/manifest.h"
 
-#include <nettle/sha2.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
+#include "digest/sha256.h"
 #include "fileio/safe_save.h"
 #include "record/csv.h"
 
@@ -20,25 +19,6 @@ std::string base_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
-
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), bytes.data());
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
-}
-
-namespace {
 
 constexpr char kHeader[] = "file,stimulus,length,size,shape,width,height,bytes,sha256,version\n";
 
@@ -226,7 +206,7 @@ std::string Manifest::line(const Job& job, const Plan& plan, std::span<const std
   return (csv::field(base_name(job.path)) + (job.test ? ",test," : ",comparison,") +
              std::to_string(job.length) + ',' + std::to_string(job.size) + ',' + csv::field(shape_name(job.shape)) +
              ',' + std::to_string(plan.width) + ',' + std::to_string(plan.height) + ',' +
-             std::to_string(bytes.size()) + ',' + sha256_hex(bytes) + ',' + csv::field(version_));
+             std::to_string(bytes.size()) + ',' + digest::sha256_hex(bytes) + ',' + csv::field(version_));
 }
 
 }  // namespace render

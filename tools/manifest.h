@@ -60,7 +60,5 @@ class Manifest {
   std::uint64_t size_ = 0;
 };
 
-// The SHA-256 of the bytes, as 64 lowercase hexadecimal digits.
-std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace render
