@@ -5,5 +5,5 @@ baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record)
 baldwin_test(constant_error_test SOURCES constant_error_test.cpp LIBS baldwin_measure)
 # Two real programs on one record file; some cases mount a small tmpfs (root only).
 baldwin_test(record_shared_test SOURCES record_shared_test.cpp LIBS baldwin_record)
-baldwin_test(command_line_test SOURCES command_line_test.cpp LIBS baldwin_app)
+baldwin_test(command_line_test SOURCES command_line_test.cpp trial_list_test.cpp LIBS baldwin_app)
 add_dependencies(command_line_test baldwin)
