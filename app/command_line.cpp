@@ -9,6 +9,7 @@
 #include "plan/plan_file.h"
 #include "plan/spreadsheet_csv.h"
 #include "stimulus/trial_random.h"
+#include "version/program_version.h"
 
 namespace baldwin {
 
@@ -183,7 +184,9 @@ std::string help_text() {
          "shell).\n";
 }
 
-std::string version_text() { return std::string("baldwin ") + BALDWIN_VERSION + "\n"; }
+std::string program_version() { return std::string(version::program()); }
+
+std::string version_text() { return "baldwin " + program_version() + "\n"; }
 
 std::optional<int> answer_without_window(const CommandLine& command, std::ostream& out,
                                          std::ostream& err) {

@@ -39,6 +39,8 @@ CommandLine parse_command_line(int argc, char** argv);
 std::string usage_text();
 std::string help_text();
 std::string version_text();
+// This build's version, as --version prints it and every row of the record keeps it.
+std::string program_version();
 
 // Answers --help, --version, --list and a usage error (exit status 0, 0, that of the
 // list, 2); nullopt when the program is to run.

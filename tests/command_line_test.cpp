@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,10 +167,11 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
 
   const ProgramRun version = run_program({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  // "baldwin X.Y.Z\n"
-  EXPECT_EQ(version.out.rfind("baldwin ", 0), 0u) << version.out;
-  EXPECT_EQ(version.out.find_first_not_of("0123456789.", 8), version.out.size() - 1) << version.out;
-  EXPECT_EQ(version.out.back(), '\n');
+  // "baldwin 1.0.0\n", or from git "baldwin 1.0.0+git20261215.073000.c4308e1\n" (".dirty"
+  // before the line end with changes not committed).
+  EXPECT_TRUE(std::regex_match(
+      version.out, std::regex(R"(baldwin \d+\.\d+\.\d+(\+git\d{8}\.\d{6}\.[0-9a-f]{7}(\.dirty)?)?\n)")))
+      << version.out;
   EXPECT_EQ(version.err, "");
 }
 
