@@ -63,6 +63,11 @@ void set_up_application(QApplication& app) {
   // type: under the C or POSIX locale it labels those bytes as Latin-1. Only the
   // character type changes; C.UTF-8 is built into glibc.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Creating the application applied the desktop's locale to the C library, numbers
+  // included (a decimal comma in de_DE, fr_FR, ...). The record and the summary format
+  // their numbers without the locale; this keeps any other C formatting in the process
+  // as it is everywhere, as Qt's documentation recommends on Unix.
+  std::setlocale(LC_NUMERIC, "C");
   // Qt's own texts (the edit boxes' context menu) in Japanese like every other text,
   // whatever the desktop's language. Without the translation they stay English.
   auto* qt_texts = new QTranslator(&app);

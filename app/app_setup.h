@@ -25,8 +25,8 @@ QIcon program_icon();
 // this platform by its substitute.
 QFont window_font(int pixel_height);
 
-// Qt's Japanese texts, title, icon, and UTF-8 for the texts that go to the window
-// system in any locale.
+// Qt's Japanese texts, title, icon, UTF-8 for the texts that go to the window system in
+// any locale, and the C library's numbers back to the C locale.
 void set_up_application(QApplication& app);
 
 }  // namespace baldwin

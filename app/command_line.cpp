@@ -5,8 +5,11 @@
 #include <limits>
 #include <string_view>
 
+#include "app/trial_list.h"
 #include "plan/plan_file.h"
 #include "plan/spreadsheet_csv.h"
+#include "stimulus/trial_random.h"
+#include "version/program_version.h"
 
 namespace baldwin {
 
@@ -40,13 +43,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (arg == "--version" || arg == "-V") return CommandLine{CommandLine::Action::version, {}, {}};
     if (arg.rfind("--", 0) != 0 || arg == "--") return failure("unexpected argument '" + arg + "'");
 
-    // --name VALUE or --name=VALUE; --resume takes none.
+    // --name VALUE or --name=VALUE; --resume and --list take none.
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (name == "--resume") {
-      if (equals != std::string::npos) return failure("option '--resume' takes no value");
-      if (options.resume) return failure("option '--resume' given twice");
-      options.resume = true;
+    if (name == "--resume" || name == "--list") {
+      if (equals != std::string::npos) return failure("option '" + name + "' takes no value");
+      bool& flag = name == "--resume" ? options.resume : options.list;
+      if (flag) return failure("option '" + name + "' given twice");
+      flag = true;
       continue;
     }
     if (name != "--log" && name != "--observer" && name != "--seed" && name != "--plan" &&
@@ -97,6 +101,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       options.seed = seed;
     }
   }
+  // The run's own command with --list shows its order: --log is then neither needed nor
+  // touched.
+  if (options.list) {
+    if (!options.plan_path) return failure("--list goes with --plan FILE");
+    if (options.resume) return failure("--list shows the order of a new run: it does not go with --resume");
+    result.action = CommandLine::Action::list;
+    return result;
+  }
   if (!options.log_path && (observer_given || options.seed)) {
     return failure("--observer and --seed go with --log FILE");
   }
@@ -117,6 +129,8 @@ CommandLine parse_command_line(int argc, char** argv) {
 std::string usage_text() {
   return "Usage: baldwin [--log FILE [--observer ID] [--seed N]\n"
          "                [--plan FILE [--repetitions N] [--order random|sequential] [--resume]]]\n"
+         "       baldwin --plan FILE --list [--seed N] [--repetitions N]\n"
+         "                [--order random|sequential]\n"
          "       baldwin --help | --version\n";
 }
 
@@ -144,6 +158,13 @@ std::string help_text() {
          "                 (the default), or in the plan file's order\n"
          "  --resume       go on with the first planned trial that has no row in FILE,\n"
          "                 for this observer and this plan, with the earlier seed\n"
+         "  --list         print the plan's trials in the order of the run as CSV on\n"
+         "                 standard output (position, repetition, condition, shape,\n"
+         "                 figure size, test length, start length and box, seed) and\n"
+         "                 exit: no window, no record (--log may be given; it is not\n"
+         "                 touched). Without --seed the order is drawn from the clock,\n"
+         "                 as a run's would be: the seed is in every line and named on\n"
+         "                 standard error, and --seed with it runs that very order\n"
          "  -h, --help     print this help and exit\n"
          "  -V, --version  print the version and exit\n"
          "\n"
@@ -155,13 +176,17 @@ std::string help_text() {
          "are locked; the label under the buttons shows the trial's number in the plan.\n"
          "After the last trial a message says the plan is complete and the window closes.\n"
          "\n"
-         "Exit status: 0 when the window is closed; 2 for a bad command line, a plan or\n"
-         "record file that cannot be used, or a run that cannot be resumed; 1 when no window can be shown; 3 when rows could\n"
-         "not be written at exit (they are then printed on standard error). Closed by a\n"
-         "signal, the program then ends by that signal (status 128+N in the shell).\n";
+         "Exit status: 0 when the window is closed or the list printed; 2 for a bad\n"
+         "command line, a plan or record file that cannot be used, or a run that cannot\n"
+         "be resumed; 1 when no window can be shown or the list cannot be written; 3 when\n"
+         "rows could not be written at exit (they are then printed on standard error).\n"
+         "Closed by a signal, the program then ends by that signal (status 128+N in the\n"
+         "shell).\n";
 }
 
-std::string version_text() { return std::string("baldwin ") + BALDWIN_VERSION + "\n"; }
+std::string program_version() { return std::string(version::program()); }
+
+std::string version_text() { return "baldwin " + program_version() + "\n"; }
 
 std::optional<int> answer_without_window(const CommandLine& command, std::ostream& out,
                                          std::ostream& err) {
@@ -174,6 +199,8 @@ std::optional<int> answer_without_window(const CommandLine& command, std::ostrea
     case CommandLine::Action::version:
       out << version_text();
       return 0;
+    case CommandLine::Action::list:
+      return list_trials(command.options, stimulus::seed_from_clock(), out, err);
     case CommandLine::Action::usage_error:
       err << "baldwin: " << command.error << "\n" << usage_text();
       return 2;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's options. Without any, the program is the plain experiment window;
-// --log turns on the record of every trial, --plan runs the trials of a plan file. No Qt here: the parsing is checked without
-// a display.
+// --log turns on the record of every trial, --plan runs the trials of a plan file, and
+// --list prints a plan's trials instead. No Qt here: the parsing is checked without a
+// display.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -21,10 +22,11 @@ struct Options {
   std::optional<int> repetitions;
   std::optional<plan::Order> order;
   bool resume = false;
+  bool list = false;
 };
 
 struct CommandLine {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, help, version, list, usage_error };
   Action action = Action::run;
   Options options;
   std::string error;  // for usage_error: one line, no program name
@@ -37,9 +39,11 @@ CommandLine parse_command_line(int argc, char** argv);
 std::string usage_text();
 std::string help_text();
 std::string version_text();
+// This build's version, as --version prints it and every row of the record keeps it.
+std::string program_version();
 
-// Answers --help, --version and a usage error (exit status 0, 0, 2); nullopt when the
-// program is to run.
+// Answers --help, --version, --list and a usage error (exit status 0, 0, that of the
+// list, 2); nullopt when the program is to run.
 std::optional<int> answer_without_window(const CommandLine& command, std::ostream& out,
                                          std::ostream& err);
 

@@ -101,9 +101,7 @@ std::string settings_text(const plan::RunSettings& run) {
 PlanRun make_run(const Options& options, std::uint32_t clock_seed) {
   PlanRun result;
   result.plan = plan::load_plan(*options.plan_path);
-  result.run.seed = options.seed.value_or(clock_seed);
-  result.run.order = options.order.value_or(plan::Order::random);
-  result.run.repetitions = options.repetitions.value_or(1);
+  result.run = run_settings(options, clock_seed);
   const std::optional<RecordRows> record = read_record(*options.log_path);
   const std::string& log = *options.log_path;
 
@@ -164,6 +162,11 @@ std::string_view start_box_of(const plan::PlannedTrial& trial) {
     case plan::StartFrom::plan_row: return "plan";
   }
   return "plan";
+}
+
+plan::RunSettings run_settings(const Options& options, std::uint32_t clock_seed) {
+  return {options.seed.value_or(clock_seed), options.order.value_or(plan::Order::random),
+          options.repetitions.value_or(1)};
 }
 
 plan::Starts window_starts() { return {stored_text_value("Edit4"), stored_text_value("Edit13")}; }

@@ -36,6 +36,10 @@ std::string_view start_box_of(const plan::PlannedTrial& trial);
 // its own start length.
 plan::Starts window_starts();
 
+// How a new run is made: --seed (or `clock_seed`), --order and --repetitions, or their
+// defaults.
+plan::RunSettings run_settings(const Options& options, std::uint32_t clock_seed);
+
 // Reads the plan and, with --resume, the record, without writing anything. When the run
 // cannot be made, says why on err in one line and returns none (the caller exits with 2).
 // `clock_seed` is the seed of a new run given no --seed.

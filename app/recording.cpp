@@ -13,7 +13,7 @@ Recording::Recording(const Options& options, fileio::FileIo& io, std::optional<P
     : io_(io),
       file_(*options.log_path, io),
       recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
-                                       0, BALDWIN_VERSION}),
+                                       0, program_version()}),
       seed_(plan ? std::optional(plan->run.seed) : options.seed),
       plan_(std::move(plan)) {
   if (plan_) recorder_.number_from(plan_->first_trial);

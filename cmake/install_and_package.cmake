@@ -72,6 +72,17 @@ install(CODE "
 
 # cpack -G DEB in the build folder: baldwin_<version>_<arch>.deb.
 set(CPACK_PACKAGE_NAME baldwin)
+# The version of the programs last built (version/), so that every commit's package
+# replaces the one before it. cpack packs the build as it is, and reads that version as
+# it starts.
+set(cpack_version ${CMAKE_CURRENT_BINARY_DIR}/cpack_version.cmake)
+file(CONFIGURE OUTPUT ${cpack_version} CONTENT [[
+if(NOT EXISTS "@BALDWIN_VERSION_FILE@")
+  message(FATAL_ERROR "baldwin is not built yet: run cmake --build first")
+endif()
+file(STRINGS "@BALDWIN_VERSION_FILE@" CPACK_PACKAGE_VERSION LIMIT_COUNT 1)
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${cpack_version})
 set(CPACK_PACKAGE_VENDOR "baldwin developers")
 set(CPACK_PACKAGE_CONTACT "${BALDWIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "record/trial_recorder.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -72,11 +73,12 @@ struct Stats {
   }
 };
 
+// Two decimals with a point whatever the locale: std::to_chars, not printf.
 std::string cell(std::optional<double> value) {
   if (!value) return "-";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", *value);
-  return buffer;
+  char buffer[400];
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed, 2);
+  return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string("-");
 }
 
 std::string trials(std::size_t n) { return std::to_string(n) + (n == 1 ? " trial" : " trials"); }
@@ -93,7 +95,10 @@ std::string summary(const std::vector<TrialRow>& rows, const RowsKept& where) {
     Condition& c = by_condition[{std::string(shape_name(row.shape)), row.test_length, row.figure_size}];
     ++c.trials;
     if (const std::optional<std::int64_t> px = constant_error_px(row)) c.px.add(static_cast<double>(*px));
-    if (const std::optional<double> p = constant_error_pct(row)) c.pct.add(*p);
+    // The per cents as the rows hold them, so that the means are those of the file.
+    if (const std::optional<std::int64_t> p = constant_error_pct_thousandths(row)) {
+      c.pct.add(static_cast<double>(*p) / 1000);
+    }
   }
   const std::size_t written = rows.size() - where.unwritten - where.saved_elsewhere;
   std::string out = "baldwin: ";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "measure/constant_error.h"
 #include "record/csv.h"
 #include "stimulus/shape.h"
 
@@ -18,12 +19,6 @@ std::string number(std::int64_t n) { return std::to_string(n); }
 template <typename T>
 std::string number_or_empty(const std::optional<T>& n) {
   return n ? number(*n) : std::string();
-}
-
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
 }
 
 // Every column of the record, in order: its name, the version that brought it, and how a
@@ -56,8 +51,8 @@ constexpr Column kColumns[] = {
     {"constant_error_px", 1, [](const TrialRow& r) { return number_or_empty(constant_error_px(r)); }},
     {"constant_error_pct", 1,
      [](const TrialRow& r) {
-       const std::optional<double> pct = constant_error_pct(r);
-       return pct ? fixed(*pct, 3) : std::string();
+       const std::optional<std::int64_t> pct = constant_error_pct_thousandths(r);
+       return pct ? measure::thousandths_text(*pct) : std::string();
      }},
     {"up_steps", 1, [](const TrialRow& r) { return number(r.up_steps); }},
     {"down_steps", 1, [](const TrialRow& r) { return number(r.down_steps); }},
@@ -163,10 +158,9 @@ std::optional<std::int64_t> constant_error_px(const TrialRow& row) {
   return std::int64_t{*row.final_length} - row.test_length;
 }
 
-std::optional<double> constant_error_pct(const TrialRow& row) {
-  const std::optional<std::int64_t> px = constant_error_px(row);
-  if (!px || row.test_length == 0) return std::nullopt;
-  return 100.0 * static_cast<double>(*px) / row.test_length;
+std::optional<std::int64_t> constant_error_pct_thousandths(const TrialRow& row) {
+  if (!row.final_length) return std::nullopt;
+  return measure::constant_error_pct_thousandths(*row.final_length, row.test_length);
 }
 
 }  // namespace record

@@ -84,7 +84,9 @@ std::string_view ended_by_name(EndedBy ended_by);
 
 // final - test, without the 32-bit wrap-around; none without a final length.
 std::optional<std::int64_t> constant_error_px(const TrialRow& row);
-// The same as per cent of the test length; none for a test length of 0.
-std::optional<double> constant_error_pct(const TrialRow& row);
+// The same in thousandths of a per cent of the test length, as the record writes it
+// (measure::constant_error_pct_thousandths); none without a final length or for a test
+// length of 0.
+std::optional<std::int64_t> constant_error_pct_thousandths(const TrialRow& row);
 
 }  // namespace record

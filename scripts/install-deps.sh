@@ -21,6 +21,8 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick
   # the tests read the record's CSV files back with Python's csv module
   python3
+  # a locale that writes a decimal comma (de_DE.UTF-8), made by the tests with localedef
+  locales
   # the installed files' checks and the Debian package
   desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev file lintian
   # the program on a Wayland desktop, through XWayland

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ const BadForm kBadForms[] = {
      "'2x' is not a number of repetitions: give a whole number from 1 to 100"},
     {{"--log", "r.csv", "--plan", "d.csv", "--order", "Random"}, "'Random' is not an order: give random or sequential"},
     {{"--log", "r.csv", "--plan", "d.csv", "--order"}, "option '--order' needs a value"},
+    {{"--list"}, "--list goes with --plan FILE"},
+    {{"--log", "r.csv", "--list"}, "--list goes with --plan FILE"},
+    {{"--plan", "d.csv", "--list", "--resume"}, "--list shows the order of a new run: it does not go with --resume"},
+    {{"--plan", "d.csv", "--list=yes"}, "option '--list' takes no value"},
+    {{"--plan", "d.csv", "--list", "--list"}, "option '--list' given twice"},
 };
 
 TEST(CommandLine, EachBadFormIsOneLineAndTheUsageWithStatusTwo) {
@@ -120,11 +126,14 @@ struct ProgramRun {
   std::string out, err;
 };
 
-ProgramRun run_program(const std::vector<std::string>& args, const std::string& dir) {
+// `offscreen`: Qt's offscreen platform, where a window would open unseen; without it
+// there is no display at all, and a window cannot open.
+ProgramRun run_program(const std::vector<std::string>& args, const std::string& dir, bool offscreen = true) {
   // A runtime folder as a desktop session has one: without it Qt warns before the
   // program's own message.
-  std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
-                        "XDG_RUNTIME_DIR='" + dir + "' '" + std::string(BALDWIN_BUILD_DIR) + "/baldwin'";
+  std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                        (offscreen ? "QT_QPA_PLATFORM=offscreen " : "-u QT_QPA_PLATFORM ") + "XDG_RUNTIME_DIR='" +
+                        dir + "' '" + std::string(BALDWIN_BUILD_DIR) + "/baldwin'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >out.txt 2>err.txt";
   const int raw = std::system(command.c_str());
@@ -158,10 +167,11 @@ TEST(Program, RefusesBadFormsAndUnusableFilesBeforeAnyWindow) {
 
   const ProgramRun version = run_program({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  // "baldwin X.Y.Z\n"
-  EXPECT_EQ(version.out.rfind("baldwin ", 0), 0u) << version.out;
-  EXPECT_EQ(version.out.find_first_not_of("0123456789.", 8), version.out.size() - 1) << version.out;
-  EXPECT_EQ(version.out.back(), '\n');
+  // "baldwin 1.0.0\n", or from git "baldwin 1.0.0+git20261215.073000.c4308e1\n" (".dirty"
+  // before the line end with changes not committed).
+  EXPECT_TRUE(std::regex_match(
+      version.out, std::regex(R"(baldwin \d+\.\d+\.\d+(\+git\d{8}\.\d{6}\.[0-9a-f]{7}(\.dirty)?)?\n)")))
+      << version.out;
   EXPECT_EQ(version.err, "");
 }
 
@@ -203,6 +213,45 @@ TEST(Program, RefusesAPlanOrAResumeBeforeTheDisplayAndLeavesTheRecordAlone) {
   EXPECT_EQ(test_support::read_text(dir.at("v2.csv")), v2);
   EXPECT_EQ(test_support::read_text(dir.at("v3.csv")), v3);
 
+}
+
+// --list needs no display and leaves the record alone; without --seed it says which seed
+// the clock gave, and that seed gives the same list again.
+TEST(Program, ListsAPlanWithoutADisplayOrTheRecord) {
+  test_support::TempFolder dir;
+  test_support::write_text(dir.at("d.csv"), "shape,figure_size,test_length\nsquare,40,60\ncircle,100,60\n");
+  const std::string record = record::header_line();
+  test_support::write_text(dir.at("r.csv"), record);
+
+  const ProgramRun listed = run_program({"--plan", "d.csv", "--log", "r.csv", "--observer", "P01", "--list"},
+                                        dir.path(), false);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const std::string prefix = "baldwin: the order was drawn from seed ";
+  ASSERT_EQ(listed.err.rfind(prefix, 0), 0u) << listed.err;
+  const std::string seed = listed.err.substr(prefix.size(), listed.err.find(' ', prefix.size()) - prefix.size());
+  EXPECT_EQ(listed.err, prefix + seed + " (from the clock); give --seed " + seed + " to run this order\n");
+  std::istringstream lines(listed.out);
+  std::string line;
+  int count = -1;
+  while (std::getline(lines, line)) {
+    ++count;
+    if (count > 0) {
+      EXPECT_EQ(line.substr(line.rfind(',') + 1), seed) << line;
+    }
+  }
+  EXPECT_EQ(count, 4) << listed.out;
+  EXPECT_EQ(test_support::read_text(dir.at("r.csv")), record);
+
+  const ProgramRun again = run_program({"--plan", "d.csv", "--log", "new.csv", "--seed", seed, "--list"}, dir.path(), false);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, listed.out);
+  EXPECT_EQ(again.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.at("new.csv")));
+
+  const ProgramRun missing = run_program({"--plan", "none.csv", "--list"}, dir.path(), false);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "baldwin: none.csv: cannot read it: No such file or directory\n");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #   home       an install as a user into a home folder (a path with a blank): the entry's Exec
 #              is the program's absolute path, quoted; the install manifest removes it all
 #   metainfo   appstreamcli validate, offline; it names the desktop entry
-#   release    the changelog's and the metainfo's newest release are the program's version
+#   release    the programs' version is the release, or the release and the commit
+#              (1.0.0+git20261215.073000.c4308e1[.dirty]); the changelog's and the
+#              metainfo's newest release are that release
 #   man        each man page renders without a warning and names every option of --help
 #   icons      every icon is the window's 32 x 32 picture, enlarged pixel for pixel
 set -euo pipefail
@@ -67,10 +69,16 @@ metainfo)
   ;;
 release)
   version=$("$usr/bin/baldwin" --version | sed -n '1s/^baldwin //p')
+  [ "$("$usr/bin/baldwin-render" --version)" = "baldwin-render $version" ] ||
+    fail "baldwin-render is not version $version"
+  release=${version%%+*}
+  [[ $release =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the version $version does not start with a release"
+  [[ $version = "$release" || $version =~ ^$release\+git[0-9]{8}\.[0-9]{6}\.[0-9a-f]{7}(\.dirty)?$ ]] ||
+    fail "the version $version is neither the release nor the release and a commit"
   changelog=$(zcat "$usr/share/doc/baldwin/changelog.gz" | sed -n '1s/^baldwin (\([^)]*\)).*/\1/p')
-  [ "$changelog" = "$version" ] || fail "the changelog's newest entry is '$changelog', not $version"
+  [ "$changelog" = "$release" ] || fail "the changelog's newest entry is '$changelog', not $release"
   metainfo=$(grep -m1 -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xml" | cut -d'"' -f2)
-  [ "$metainfo" = "$version" ] || fail "the metainfo's newest release is '$metainfo', not $version"
+  [ "$metainfo" = "$release" ] || fail "the metainfo's newest release is '$metainfo', not $release"
   ;;
 man)
   for page in "$usr"/share/man/man1/*.1.gz; do

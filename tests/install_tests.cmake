@@ -9,3 +9,6 @@ foreach(check files desktop home metainfo release man icons)
   add_test(NAME install_${check} COMMAND ${install_check} ${check} ${install_args})
   set_tests_properties(install_${check} PROPERTIES FIXTURES_REQUIRED installed)
 endforeach()
+
+# The build's version from each kind of source, and its order in Debian's eyes.
+add_test(NAME build_version COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build_version_test.sh ${PROJECT_SOURCE_DIR})

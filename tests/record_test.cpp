@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +115,39 @@ TEST(TrialRow, ValuesAtTheEdges) {
   EXPECT_NE(line.find(",-2147483648,-2147483648,,2,"), std::string::npos) << line;
   EXPECT_NE(line.find(",1999-12-31T23:59:59.999Z,1999-12-31T23:59:59.999Z,0,"), std::string::npos)
       << line;
+}
+
+// A locale that writes a decimal comma (the window's toolkit takes the desktop's) must
+// not reach the numbers: a comma would split the cell, and the summary would change.
+TEST(TrialRow, RowAndSummaryKeepTheDecimalPointInADecimalCommaLocale) {
+  test_support::TempFolder locales;
+  const std::string command =
+      "bash '" BALDWIN_TEST_DATA_DIR "/../support/decimal_comma_locale.sh' '" + locales.at("de") + "'";
+  std::FILE* made = ::popen(command.c_str(), "r");
+  ASSERT_NE(made, nullptr);
+  char folder[4096] = "";
+  const bool named = std::fgets(folder, sizeof folder, made) != nullptr;
+  ASSERT_EQ(::pclose(made), 0) << command;
+  if (named) ::setenv("LOCPATH", std::string(folder, std::strcspn(folder, "\n")).c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  struct BackToC {
+    ~BackToC() { std::setlocale(LC_ALL, "C"); }
+  } back_to_c;
+  char comma[8];
+  std::snprintf(comma, sizeof comma, "%.1f", 0.5);
+  ASSERT_STREQ(comma, "0,5") << "the locale is not in effect: the test would prove nothing";
+
+  TrialRow row = sample_row();
+  row.test_length = 320;
+  row.final_length = 321;
+  const std::string line = record::format_row(row);
+  EXPECT_NE(line.find(",321,1,0.313,2,95,"), std::string::npos) << line;
+  TrialRow other = row;
+  other.final_length = 330;
+  const std::string table = record::summary({row, other}, {"r.csv", 0, "", 0});
+  EXPECT_NE(table.find("\ncircle          320          80      2      5.50      6.36      1.72      1.99\n"),
+            std::string::npos)
+      << table;
 }
 
 TEST(TrialRow, QuotesOnlyWhatNeedsIt) {

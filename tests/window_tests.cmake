@@ -59,3 +59,9 @@ set_tests_properties(window_title_c_locale PROPERTIES TIMEOUT 60)
 add_test(NAME window_small_screen
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/small_screen_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(window_small_screen PROPERTIES TIMEOUT 120)
+
+# The real program under a locale that writes a decimal comma: the record, the summary
+# and --resume as under any other.
+add_test(NAME record_locale_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_locale_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(record_locale_xvfb PROPERTIES TIMEOUT 120 COST 5)

@@ -25,6 +25,7 @@
 #include "stimulus/test_stimulus.h"
 #include "tools/manifest.h"
 #include "tools/render_plan.h"
+#include "version/program_version.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ int run(const render::Plan& plan) {
   try {
     if (!plan.manifest.empty()) {
       current = plan.manifest;
-      manifest = std::make_unique<render::Manifest>(plan.manifest, BALDWIN_VERSION, io);
+      manifest = std::make_unique<render::Manifest>(plan.manifest, std::string(version::program()), io);
     }
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
       const render::Job& job = plan.jobs[i];
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (plan.version) {
-    std::cout << "baldwin-render " BALDWIN_VERSION "\n";
+    std::cout << "baldwin-render " << version::program() << "\n";
     return 0;
   }
   fileio::remove_temporary_files_on_signals();

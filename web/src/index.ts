@@ -3,7 +3,7 @@ import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 
 import { version } from "../package.json";
 import { sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
-import { loadStimulusModule, Stimulus } from "./stimulus_module";
+import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
 
 const info = <const>{
   name: "baldwin-adjustment",
@@ -89,7 +89,7 @@ const info = <const>{
     final_length: { type: ParameterType.INT },
     /** final_length - test_length, in pixels. */
     constant_error_px: { type: ParameterType.INT },
-    /** constant_error_px as per cent of test_length, to three decimals; null when test_length is 0. */
+    /** constant_error_px as per cent of test_length: 100000 * constant_error_px / test_length rounded half away from zero, in thousandths (the desktop record's rule and code); null when test_length is 0. */
     constant_error_pct: { type: ParameterType.FLOAT },
     /** Keydowns of `key_longer`, auto-repeats included. */
     up_steps: { type: ParameterType.INT },
@@ -194,7 +194,7 @@ interface Outcome {
   canvas_device_size: { width: number; height: number } | null;
 }
 
-function trialData(p: Parameters, o: Outcome) {
+function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
   const errorPx = o.final_length - p.test_length;
   return {
     shape: p.shape,
@@ -203,7 +203,7 @@ function trialData(p: Parameters, o: Outcome) {
     start_length: p.start_length,
     final_length: o.final_length,
     constant_error_px: errorPx,
-    constant_error_pct: p.test_length === 0 ? null : Math.round((100000 * errorPx) / p.test_length) / 1000,
+    constant_error_pct: stimuli.constantErrorPct(o.final_length, p.test_length),
     up_steps: o.up_steps,
     down_steps: o.down_steps,
     started_at: o.started_at.toISOString(),
@@ -327,7 +327,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
             device_pixel_ratio: ratio,
             pixel_exact: watch.exact(),
             canvas_device_size: testSize,
-          }),
+          }, stimuli),
         );
       };
       const keys = [p.key_longer, p.key_shorter];
@@ -371,19 +371,25 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     const endedBy = p.finish_button_label !== null ? "button" : "key";
     const api = this.jsPsych.pluginAPI;
     if (simulation_mode === "data-only") {
-      load_callback();
-      const data = trialData(p, {
-        final_length: (p.start_length + steps) | 0,
-        up_steps: Math.max(steps, 0),
-        down_steps: Math.max(-steps, 0),
-        started_at: new Date(),
-        duration_ms: 1000 + 50 * Math.abs(steps),
-        ended_by: endedBy,
-        device_pixel_ratio: window.devicePixelRatio || 1,
-        pixel_exact: null,
-        canvas_device_size: null,
-      });
-      this.jsPsych.finishTrial(api.mergeSimulationData(data, simulation_options));
+      // The module computes the constant error; the trial ends once it is loaded.
+      loadStimulusModule().then(
+        (stimuli) => {
+          load_callback();
+          const data = trialData(p, {
+            final_length: (p.start_length + steps) | 0,
+            up_steps: Math.max(steps, 0),
+            down_steps: Math.max(-steps, 0),
+            started_at: new Date(),
+            duration_ms: 1000 + 50 * Math.abs(steps),
+            ended_by: endedBy,
+            device_pixel_ratio: window.devicePixelRatio || 1,
+            pixel_exact: null,
+            canvas_device_size: null,
+          }, stimuli);
+          this.jsPsych.finishTrial(api.mergeSimulationData(data, simulation_options));
+        },
+        (error) => this.stop(this.jsPsych.getDisplayElement(), `the drawing module could not be loaded (${error})`),
+      );
       return;
     }
     const display = this.jsPsych.getDisplayElement();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The project's C++ drawing code, compiled to WebAssembly (web/wasm/stimulus_module.cpp).
-// It draws into its own memory; the page copies the RGBA bytes into a canvas.
+// It draws into its own memory; the page copies the RGBA bytes into a canvas. The
+// constant error in per cent comes from the same module, by the desktop record's rule.
 import wasmBytes from "../build/wasm/baldwin.wasm";
 
 interface Exports {
@@ -9,6 +10,7 @@ interface Exports {
   baldwin_draw_test(w: number, h: number, length: number, size: number, shape: number): number;
   baldwin_draw_comparison(w: number, h: number, length: number, size: number, shape: number): number;
   baldwin_rgba(image: number): number;
+  baldwin_constant_error_pct(finalLength: number, testLength: number): number;
 }
 
 // The status codes of stimulus_module.cpp.
@@ -44,6 +46,16 @@ export class StimulusModule {
     const start = this.exports.baldwin_rgba(which);
     image.data.set(new Uint8Array(this.exports.memory.buffer, start, width * height * 4));
     return image;
+  }
+
+  /**
+   * The constant error of a setting in per cent of the test length, rounded to three
+   * decimals as the desktop record writes it; null for a test length of 0. Both lengths
+   * are 32-bit integers.
+   */
+  constantErrorPct(finalLength: number, testLength: number): number | null {
+    const pct = this.exports.baldwin_constant_error_pct(finalLength, testLength);
+    return Number.isNaN(pct) ? null : pct;
   }
 }
 

@@ -64,15 +64,20 @@ test("the example runs start to end and saves one CSV row per planned trial", as
   const rows = parseCsv(readFileSync(file, "utf8"));
 
   assert.equal(rows.length, 24);
-  const planned = [];
-  for (const shape of ["square", "circle"]) {
-    for (const size of ["40", "80", "120"]) {
-      for (const start of ["30", "150"]) planned.push(`${shape} ${size} ${start}`, `${shape} ${size} ${start}`);
+  // The design in the order the example lists it before shuffling: jsPsych's factorial
+  // order (the first factor varies fastest), the whole list twice. A shuffled session
+  // has this order by chance once in about 10^20.
+  const unshuffled = [];
+  for (let repetition = 0; repetition < 2; repetition++) {
+    for (const start of ["30", "150"]) {
+      for (const size of ["40", "80", "120"]) {
+        for (const shape of ["square", "circle"]) unshuffled.push(`${shape} ${size} ${start}`);
+      }
     }
   }
   const conditions = rows.map((r) => `${r.shape} ${r.figure_size} ${r.start_length}`);
-  assert.deepEqual([...conditions].sort(), planned.sort());
-  assert.notDeepEqual(conditions, planned, "the trials are not in random order");
+  assert.deepEqual([...conditions].sort(), [...unshuffled].sort(), "not every combination twice");
+  assert.notDeepEqual(conditions, unshuffled, "the trials are in the design's order, not shuffled");
   for (const [i, r] of rows.entries()) {
     assert.equal(r.trial, String(i + 1));
     assert.equal(r.observer, "p01");

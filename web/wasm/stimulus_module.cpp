@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The drawing code's interface to the browser: C functions on 32-bit integers, so that
-// no C++ exception (which this build cannot carry) ever crosses it. Every input is
-// checked here, before the drawing code sees it, and a failure is a status code. The
-// page reads the drawn image as RGBA bytes straight from the module's memory.
+// The drawing code's interface to the browser, with the record's rule for the constant
+// error in per cent: C functions on 32-bit integers, so that no C++ exception (which
+// this build cannot carry) ever crosses it. Every input is checked here, before the
+// drawing code sees it, and a failure is a status code. The page reads the drawn image
+// as RGBA bytes straight from the module's memory.
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "measure/constant_error.h"
 // The raster's Canvas comes with the stimulus headers, wherever the raster lives.
 #include "stimulus/comparison_stimulus.h"
 #include "stimulus/test_stimulus.h"
@@ -110,4 +114,13 @@ BALDWIN_EXPORT("baldwin_rgba")
 std::uint8_t* baldwin_rgba(std::int32_t which) {
   if (which != kTestImage && which != kComparisonImage) return nullptr;
   return images[which].rgba.get();
+}
+
+// The constant error of a setting in per cent of the test length, by the record's rule
+// (measure/constant_error.h): the three-decimal value as the nearest double, which
+// JavaScript prints as that decimal; NaN for a test length of 0.
+BALDWIN_EXPORT("baldwin_constant_error_pct")
+double baldwin_constant_error_pct(std::int32_t final_length, std::int32_t test_length) {
+  const std::optional<std::int64_t> thousandths = measure::constant_error_pct_thousandths(final_length, test_length);
+  return thousandths ? static_cast<double>(*thousandths) / 1000 : std::numeric_limits<double>::quiet_NaN();
 }
