@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <map>
 
 #include "app/window_layout.h"
+#include "fileio/file_io.h"
 #include "plan/resume.h"
 #include "plan/spreadsheet_csv.h"
 #include "stimulus/figure.h"
@@ -38,21 +38,12 @@ class Refusal : public std::runtime_error {
 };
 
 std::optional<RecordRows> read_record(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return std::nullopt;
-    throw Refusal(path + ": cannot read it: " + std::strerror(errno));
-  }
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw Refusal(path + ": cannot read it");
+  const fileio::FileBytes file = fileio::read_whole_file(path);
+  if (file.error == ENOENT) return std::nullopt;
+  if (file.error != 0) throw Refusal(path + ": cannot read it: " + std::strerror(file.error));
   std::vector<plan::CsvRecord> records;
   try {
-    records = plan::read_spreadsheet_csv(bytes);
+    records = plan::read_spreadsheet_csv(file.bytes);
   } catch (const plan::CsvError& e) {
     throw Refusal(path + ", line " + std::to_string(e.line()) + ": " + e.what() +
                   "; it is no baldwin record: give a new file");

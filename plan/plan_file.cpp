@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "plan/plan_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "digest/sha256.h"
+#include "fileio/file_io.h"
 #include "plan/spreadsheet_csv.h"
 
 namespace plan {
@@ -216,27 +214,13 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
 
 Plan load_plan(const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw PlanError(path + ": cannot read it: " + std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw PlanError(path + ": cannot read it: " + std::strerror(error));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMostPlanBytes) {
-      ::close(fd);
-      throw PlanError(path + ": larger than " + std::to_string(kMostPlanBytes / 1024 / 1024) +
-                      " MiB, which no plan is");
-    }
+  const fileio::FileBytes file = fileio::read_whole_file(path, kMostPlanBytes);
+  if (file.error == EFBIG) {
+    throw PlanError(path + ": larger than " + std::to_string(kMostPlanBytes / 1024 / 1024) +
+                    " MiB, which no plan is");
   }
-  ::close(fd);
+  if (file.error != 0) throw PlanError(path + ": cannot read it: " + std::strerror(file.error));
+  const std::string& bytes = file.bytes;
   return Plan{name, digest::sha256_hex(bytes), parse_conditions(bytes, path)};
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "fileio/descriptor.h"
 #include "record/csv.h"
 
 namespace record {
@@ -20,25 +21,6 @@ std::string reason(int error) { return std::strerror(error); }
 
 // What a spreadsheet puts before the first line of a CSV file it saves as UTF-8.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Closes the file it holds unless released, after any Lock made later has let go of it.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Holds the file's exclusive lock for its lifetime. A file system without locks (an NFS
 // mount without a lock manager) turns `locking` off: one program at a time there.
@@ -124,19 +106,17 @@ RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(p
   open_file();
 }
 
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+RecordFile::~RecordFile() = default;
 
 void RecordFile::open_file() {
   // Another program that made the file and could not write its header removes it again:
   // then the name is looked up once more.
   for (int attempt = 0;; ++attempt) {
     bool created = true;
-    Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fileio::Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno == EEXIST) {
       created = false;
-      fd = Descriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+      fd = fileio::Descriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
     }
     if (fd.get() < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
     struct stat st {};
@@ -168,8 +148,7 @@ void RecordFile::open_file() {
         throw CannotUseFile("cannot write the header to " + path_ + ": " + reason(error));
       }
     }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd.release();
+    fd_ = std::move(fd);
     version_ = format.version;
     line_end_ = format.line_end;
     return;
@@ -220,25 +199,25 @@ void RecordFile::append(const std::vector<TrialRow>& rows) {
 void RecordFile::write_kept() {
   // Stopped: the user has been told; the rows wait for the caller.
   if (stopped_ || kept_.empty()) return;
-  Lock lock(fd_, locking_);
-  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
+  Lock lock(fd_.get(), locking_);
+  if (!path_names(path_, fd_.get())) fail(WriteProblem::file_gone, ENOENT);
   // Measured under the lock: the rows of other programs end here.
-  const off_t end = size_of(fd_);
+  const off_t end = size_of(fd_.get());
   std::string bytes;
   // Emptied meanwhile, it needs its header again; a line that another program left
   // unfinished is closed, so that our rows stay whole.
   if (end == 0) bytes = header_line(version_, line_end_);
-  if (!ends_with_line_end(fd_, end)) bytes = line_end_;
+  if (!ends_with_line_end(fd_.get(), end)) bytes = line_end_;
   for (const TrialRow& row : kept_) bytes += format_row(row, version_, line_end_);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  int error = fileio::write_all(io_, fd_, {data, bytes.size()});
-  if (error == 0 && io_.sync(fd_) != 0) error = errno != 0 ? errno : EIO;
+  int error = fileio::write_all(io_, fd_.get(), {data, bytes.size()});
+  if (error == 0 && io_.sync(fd_.get()) != 0) error = errno != 0 ? errno : EIO;
   if (error != 0) {
     // Whatever part reached the file goes again with the next row: cut it off, and only
     // it. A part that stays would leave the file with half a row.
-    const off_t now = size_of(fd_);
-    if (now != end && ::ftruncate(fd_, end) != 0) {
+    const off_t now = size_of(fd_.get());
+    if (now != end && ::ftruncate(fd_.get(), end) != 0) {
       half_from_ = end;
       half_to_ = now;
       fail(WriteProblem::half_row_stays, error, "。書きかけの行を切り取れません（" + reason(errno) + "）");
@@ -246,7 +225,7 @@ void RecordFile::write_kept() {
     fail(WriteProblem::not_written, error);
   }
   // Gone while we wrote: the rows went to a file nobody will find under this name.
-  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
+  if (!path_names(path_, fd_.get())) fail(WriteProblem::file_gone, ENOENT);
   kept_.clear();
   problem_ = {};
 }
@@ -254,9 +233,9 @@ void RecordFile::write_kept() {
 void RecordFile::retry() {
   if (kept_.empty()) return;
   if (stopped_ && problem_.kind == WriteProblem::half_row_stays) {
-    Lock lock(fd_, locking_);
+    Lock lock(fd_.get(), locking_);
     // Only while the file still ends with our half row: anything after it is not ours.
-    if (size_of(fd_) != half_to_ || ::ftruncate(fd_, half_from_) != 0) throw CannotWriteRecord(problem_);
+    if (size_of(fd_.get()) != half_to_ || ::ftruncate(fd_.get(), half_from_) != 0) throw CannotWriteRecord(problem_);
     stopped_ = false;
   } else if (stopped_) {
     open_file();  // throws CannotUseFile, and then holds on to the file it had

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "fileio/descriptor.h"
 #include "fileio/file_io.h"
 #include "record/trial_row.h"
 
@@ -103,7 +104,7 @@ class RecordFile {
 
   std::string path_;
   fileio::FileIo& io_;
-  int fd_ = -1;
+  fileio::Descriptor fd_;
   bool locking_ = true;
   int version_ = kRecordVersion;
   std::string line_end_ = "\n";

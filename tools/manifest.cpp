@@ -2,6 +2,7 @@
 #include "tools/manifest.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,16 +53,6 @@ std::vector<Record> whole_records(const std::string& text) {
   return records;
 }
 
-std::string read_whole(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -85,17 +76,19 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     // A pipe or device takes the lines as they come.
     regular_ = false;
-    fd_ = fileio::open_stream(path);
-    if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
-    if (const int error = fileio::write_all(io_, fd_, as_bytes(kHeader))) {
-      ::close(fd_);
+    fd_ = fileio::Descriptor(fileio::open_stream(path));
+    if (!fd_) throw fileio::CannotCreateFile(path, errno);
+    if (const int error = fileio::write_all(io_, fd_.get(), as_bytes(kHeader))) {
       throw fileio::StreamWriteError(error);
     }
     return;
   }
   std::string text = kHeader;
   if (exists && S_ISREG(st.st_mode)) {
-    std::vector<Record> old = whole_records(read_whole(path));
+    // Unread, its lines would be lost with the list written anew.
+    const fileio::FileBytes earlier = fileio::read_whole_file(path, SIZE_MAX, io_);
+    if (earlier.error != 0) throw CannotReadList(earlier.error);
+    std::vector<Record> old = whole_records(earlier.bytes);
     if (!old.empty() && old.front().text == kHeader) {
       const std::string folder = folder_of(path);
       // A file listed twice (a run stopped before it ended) keeps its later line.
@@ -115,22 +108,25 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
     }
   }
   fileio::write_file_safely(path, as_bytes(text), io_);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
+  fd_ = fileio::Descriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  if (!fd_) throw fileio::CannotCreateFile(path, errno);
   size_ = text.size();
 }
 
-Manifest::~Manifest() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Manifest::~Manifest() = default;
+
+CannotReadList::CannotReadList(int error)
+    : std::runtime_error(std::string("cannot read the earlier list, whose lines would be lost (") +
+                         std::strerror(error) + ")"),
+      error_(error) {}
 
 void Manifest::add(const std::string& line) {
   if (broken_) throw fileio::StreamWriteError(EIO);
   const std::string text = line + "\n";
-  if (const int error = fileio::write_all(io_, fd_, as_bytes(text))) {
+  if (const int error = fileio::write_all(io_, fd_.get(), as_bytes(text))) {
     list_failed_ = true;
     // Only whole lines: a part written is cut off again.
-    if (regular_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) broken_ = true;
+    if (regular_ && ::ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) broken_ = true;
     throw fileio::StreamWriteError(error);
   }
   size_ += text.size();
@@ -166,7 +162,7 @@ void Manifest::save(const std::string& path, std::span<const std::uint8_t> bytes
 
 void Manifest::take_back(std::uint64_t size) {
   if (!regular_) return;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) {
+  if (::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0) {
     size_ = size;
   } else {
     broken_ = true;
@@ -187,7 +183,7 @@ void Manifest::forget(const std::string& name) {
 void Manifest::finish() {
   if (!regular_) return;
   if (!rewrite_ && !broken_) {
-    if (io_.sync(fd_) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
+    if (io_.sync(fd_.get()) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
     return;
   }
   // A file made again has two lines, one is no longer right, or a line could not be cut
