@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "csv/reader.h"
 #include "digest/sha256.h"
 #include "fileio/file_io.h"
-#include "plan/spreadsheet_csv.h"
 
 namespace plan {
 
@@ -87,7 +87,7 @@ std::string where(std::string_view file, int line, int column = 0, std::string_v
   return place + ": ";
 }
 
-bool blank(const CsvRecord& record) {
+bool blank(const csv::Record& record) {
   for (const std::string& field : record.fields) {
     if (!trimmed(field).empty()) return false;
   }
@@ -122,18 +122,25 @@ WholeNumber read_whole_number(std::string_view text, ValueRange range) {
 }
 
 std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view shown_name) {
-  std::vector<CsvRecord> records;
-  try {
-    records = read_spreadsheet_csv(bytes);
-  } catch (const CsvError& e) {
-    throw PlanError(where(shown_name, e.line(), e.column()) + e.what());
+  constexpr std::string_view kSaveAsUtf8 = "save it as \"CSV UTF-8\"";
+  csv::Reader reader(bytes);
+  if (reader.utf16()) {
+    throw PlanError(where(shown_name, 1) + "the file is UTF-16 text, not UTF-8: " + std::string(kSaveAsUtf8));
+  }
+  std::vector<csv::Record> records;
+  while (std::optional<csv::Record> read = reader.next()) records.push_back(std::move(*read));
+  for (const csv::Record& r : records) {
+    if (r.fault == csv::Fault::none) continue;
+    std::string problem(csv::describe(r.fault));
+    if (r.fault == csv::Fault::not_utf8) problem += " (a spreadsheet's Shift_JIS export?): " + std::string(kSaveAsUtf8);
+    throw PlanError(where(shown_name, r.fault_line, r.fault_column) + problem);
   }
   auto record = records.begin();
   while (record != records.end() && blank(*record)) ++record;
   if (record == records.end()) throw PlanError(std::string(shown_name) + ": the file is empty");
 
   // Which column each header cell names; none for a cell left empty.
-  const CsvRecord& header = *record;
+  const csv::Record& header = *record;
   std::vector<const ColumnInfo*> columns;
   std::array<int, kColumns.size()> column_of{};  // 1-based, 0: not there
   for (std::size_t k = 0; k < header.fields.size(); ++k) {

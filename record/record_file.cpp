@@ -11,16 +11,13 @@
 #include <utility>
 
 #include "fileio/descriptor.h"
-#include "record/csv.h"
+#include "record/record_reader.h"
 
 namespace record {
 
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
-
-// What a spreadsheet puts before the first line of a CSV file it saves as UTF-8.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Holds the file's exclusive lock for its lifetime. A file system without locks (an NFS
 // mount without a lock manager) turns `locking` off: one program at a time there.
@@ -66,32 +63,6 @@ bool ends_with_line_end(int fd, off_t size) {
   return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-// How a header differs from that of the version it comes closest to.
-std::string header_difference(const std::vector<std::string>& got) {
-  std::vector<std::string_view> names;
-  std::size_t same = 0;
-  for (int version = kRecordVersion; version >= 1; --version) {
-    const std::vector<std::string_view> candidate = column_names(version);
-    std::size_t n = 0;
-    while (n < got.size() && n < candidate.size() && got[n] == candidate[n]) ++n;
-    if (names.empty() || n > same) {
-      names = candidate;
-      same = n;
-    }
-  }
-  const std::string column = "column " + std::to_string(same + 1);
-  if (same < got.size() && same < names.size()) {
-    return column + " is " + quoted(got[same]) + " where a baldwin record has " + quoted(names[same]);
-  }
-  if (same < names.size()) {
-    return "the header ends after column " + std::to_string(same) + " " + quoted(got.back()) +
-           " where a baldwin record goes on with " + quoted(names[same]);
-  }
-  return column + " " + quoted(got[same]) + " is not a column of a baldwin record";
-}
-
 }  // namespace
 
 CannotWriteRecord::CannotWriteRecord(WriteProblem problem)
@@ -130,7 +101,7 @@ void RecordFile::open_file() {
     Lock lock(fd.get(), locking_);
     if (!path_names(path_, fd.get()) && attempt < 10) continue;
     const off_t size = size_of(fd.get());
-    Format format{kRecordVersion, "\n"};
+    Format format;
     if (size > 0) {
       format = read_header(fd.get(), size);
       if (!ends_with_line_end(fd.get(), size)) {
@@ -155,23 +126,16 @@ void RecordFile::open_file() {
   }
 }
 
-RecordFile::Format RecordFile::read_header(int fd, off_t size) const {
+Format RecordFile::read_header(int fd, off_t size) const {
   std::string start(static_cast<std::size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
   const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
   start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  const std::size_t end = start.find('\n');
-  if (end == std::string::npos) {
-    throw CannotUseFile(path_ + ": the file exists and its first line, the header of a baldwin record, "
-                                "has no line end; give a new file or one written by baldwin");
+  const FormatRead read = read_format(start);
+  if (!read.format) {
+    throw CannotUseFile(path_ + ": the file exists and " + read.problem +
+                        "; give a new file or one written by baldwin");
   }
-  std::string_view line = std::string_view(start).substr(0, end);
-  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
-  const bool crlf = line.ends_with('\r');
-  if (crlf) line.remove_suffix(1);
-  const std::vector<std::string> fields = csv::split_line(line);
-  if (const std::optional<int> version = version_of_columns(fields)) return {*version, crlf ? "\r\n" : "\n"};
-  throw CannotUseFile(path_ + ": the file exists and its header is not that of a baldwin record (" +
-                      header_difference(fields) + "); give a new file or one written by baldwin");
+  return *read.format;
 }
 
 void RecordFile::fail(WriteProblem::Kind kind, int error, const std::string& more) {

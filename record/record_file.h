@@ -19,6 +19,7 @@
 
 #include "fileio/descriptor.h"
 #include "fileio/file_io.h"
+#include "record/record_reader.h"
 #include "record/trial_row.h"
 
 namespace record {
@@ -90,11 +91,6 @@ class RecordFile {
   bool locked() const { return locking_; }
 
  private:
-  // The version of the columns and the line end of a file.
-  struct Format {
-    int version;
-    const char* line_end;
-  };
   // Opens the path (again), under the lock: the header written or checked. Until it
   // succeeds the file held so far stays.
   void open_file();

@@ -8,9 +8,10 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "csv/field.h"
+#include "csv/reader.h"
 #include "digest/sha256.h"
 #include "fileio/safe_save.h"
-#include "record/csv.h"
 
 namespace render {
 
@@ -22,36 +23,6 @@ std::string base_name(const std::string& path) {
 }
 
 constexpr char kHeader[] = "file,stimulus,length,size,shape,width,height,bytes,sha256,version\n";
-
-// The whole records of a CSV text (a quoted field may hold a line break), each with the
-// unquoted text of its first field. A record the text stops inside is left out.
-struct Record {
-  std::string text, first_field;
-};
-std::vector<Record> whole_records(const std::string& text) {
-  std::vector<Record> records;
-  std::size_t start = 0;
-  bool quoted = false, in_first = true;
-  std::string first;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-      if (quoted && in_first && i > start && text[i - 1] == '"') first += '"';  // "" inside quotes
-      continue;
-    }
-    if (!quoted && c == ',') in_first = false;
-    if (!quoted && c == '\n') {
-      records.push_back({text.substr(start, i + 1 - start), first});
-      start = i + 1;
-      in_first = true;
-      first.clear();
-      continue;
-    }
-    if (in_first) first += c;
-  }
-  return records;
-}
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -88,22 +59,29 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
     // Unread, its lines would be lost with the list written anew.
     const fileio::FileBytes earlier = fileio::read_whole_file(path, SIZE_MAX, io_);
     if (earlier.error != 0) throw CannotReadList(earlier.error);
-    std::vector<Record> old = whole_records(earlier.bytes);
-    if (!old.empty() && old.front().text == kHeader) {
+    // Its whole lines only: a line that a kill cut short, or that is not CSV, is left out.
+    std::vector<csv::Record> old;
+    for (const csv::Record& record : csv::read_all(earlier.bytes)) {
+      if (record.fault == csv::Fault::none && !record.line_end.empty()) old.push_back(record);
+    }
+    const auto text_of = [&earlier](const csv::Record& record) {
+      return earlier.bytes.substr(record.begin, record.end - record.begin);
+    };
+    if (!old.empty() && text_of(old.front()) == kHeader) {
       const std::string folder = folder_of(path);
       // A file listed twice (a run stopped before it ended) keeps its later line.
       std::unordered_map<std::string, std::size_t> newest;
-      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].first_field] = i;
+      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].fields.front()] = i;
       for (std::size_t i = 1; i < old.size(); ++i) {
-        const std::string& name = old[i].first_field;
+        const std::string& name = old[i].fields.front();
         if (newest[name] != i || name.find('/') != std::string::npos || name == base_name(path) ||
             !is_regular_file(folder + name)) {
           continue;
         }
-        text += old[i].text;
+        text += text_of(old[i]);
         listed_.insert(name);
         names_.push_back(name);
-        lines_.push_back(std::move(old[i].text));
+        lines_.push_back(text_of(old[i]));
       }
     }
   }
