@@ -67,6 +67,13 @@ bool time_in(std::string_view text, TrialRow& row) {
 
 bool trial_in(std::string_view text, TrialRow& row) { return whole_number(text, row.trial) && row.trial >= 1; }
 
+bool duration_in(std::string_view text, TrialRow& row) {
+  std::int64_t ms = 0;
+  if (!whole_number(text, ms)) return false;
+  row.duration = std::chrono::milliseconds(ms);
+  return true;
+}
+
 bool shape_in(std::string_view text, TrialRow& row) {
   for (const stimulus::Shape& shape : stimulus::kShapes) {
     if (shape.name == text) {
@@ -136,11 +143,7 @@ constexpr Column kColumns[] = {
     {"trial", 1, [](const TrialRow& r) { return number(r.trial); }, trial_in},
     {"started_at", 1, [](const TrialRow& r) { return iso8601_utc(r.started_at); }, time_in<&TrialRow::started_at>},
     {"ended_at", 1, [](const TrialRow& r) { return iso8601_utc(r.ended_at); }, time_in<&TrialRow::ended_at>},
-    {"duration_ms", 1,
-     [](const TrialRow& r) {
-       using namespace std::chrono;
-       return number(duration_cast<milliseconds>(r.ended_at - r.started_at).count());
-     }},
+    {"duration_ms", 1, [](const TrialRow& r) { return number(r.duration.count()); }, duration_in},
     {"shape", 1, [](const TrialRow& r) { return std::string(shape_name(r.shape)); }, shape_in},
     {"test_length", 1, [](const TrialRow& r) { return number(r.test_length); }, number_in<&TrialRow::test_length>},
     {"figure_size", 1, [](const TrialRow& r) { return number(r.figure_size); }, number_in<&TrialRow::figure_size>},

@@ -39,6 +39,9 @@ struct TrialRow {
   int trial = 0;      // 1, 2, ... within one run
   TimePoint started_at;
   TimePoint ended_at;
+  // On a monotonic clock, not ended_at - started_at: a clock set during a trial (by hand,
+  // by the network's time) changes the times, not the duration.
+  std::chrono::milliseconds duration{0};
   std::int32_t shape = 0;  // the shape group's item index; kNoShape when it is none
   std::int32_t test_length = 0;
   std::int32_t figure_size = 0;                     // as the trial drew the test stimulus

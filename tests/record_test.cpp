@@ -40,6 +40,7 @@ TrialRow sample_row() {
   row.trial = 3;
   row.started_at = kMorning + 61s + 5ms;
   row.ended_at = kMorning + 75s + 250ms;
+  row.duration = 14245ms;
   row.shape = 1;
   row.test_length = 60;
   row.figure_size = 80;
@@ -108,6 +109,7 @@ TEST(TrialRow, ValuesAtTheEdges) {
   row.figure_size_at_end.reset();         // the size box did not hold a number
   row.started_at = row.ended_at = std::chrono::sys_days{std::chrono::year{1999} / 12 / 31} + 23h +
                                   59min + 59s + 999ms;
+  row.duration = {};
   const std::string line = record::format_row(row);
   EXPECT_NE(line.find(",none,0,80,,150,"), std::string::npos) << line;
   EXPECT_NE(line.find(",-2147483648,-2147483648,,2,"), std::string::npos) << line;
@@ -150,6 +152,7 @@ std::vector<TrialRow> two_different_rows() {
   b.trial = 2147483647;
   b.started_at = kMorning - 1h;
   b.ended_at = kMorning - 2h;  // the clock set back during the trial
+  b.duration = -5ms;           // as older versions wrote it then
   b.shape = record::kNoShape;
   b.test_length = -2147483647 - 1;
   b.start_length = 400;
@@ -544,14 +547,20 @@ TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   for (int n = 1; n <= failed_at + 1; ++n) EXPECT_EQ(records[n][2], std::to_string(n));
 }
 
-// Feeds a recorder as the window does, with a clock that moves only when told.
+// Feeds a recorder as the window does, with clocks that move only when told.
 class Recorder : public ::testing::Test {
  protected:
   test_support::TempFolder dir;
   RecordFile file{dir.at("r.csv")};
   record::TimePoint now = kMorning;
+  std::chrono::steady_clock::time_point ticks{};
   record::TrialRecorder recorder{file, {"P01", kMorning, 99, 400, 400, 96, "0.1.0"},
-                                 [this] { return now; }};
+                                 [this] { return now; }, [this] { return ticks; }};
+
+  void pass(std::chrono::milliseconds time) {
+    now += time;
+    ticks += time;
+  }
 
   void start(std::int32_t start_length, std::int32_t shape = 0, std::int32_t test = 60) {
     recorder.trial_started({shape, test, 80, start_length, start_length == 30 ? "Edit4" : "Edit13"});
@@ -562,7 +571,7 @@ TEST_F(Recorder, OneRowPerMeasuredTrialWithItsCountsAndTimes) {
   recorder.end_trial(EndedBy::next_trial, 150);  // nothing measured yet: no row
   recorder.stepped(1);
   start(30);
-  now += 2500ms;
+  pass(2500ms);
   for (int i = 0; i < 5; ++i) recorder.stepped(1);
   recorder.stepped(-1);
   recorder.comparison_size(80);
@@ -573,7 +582,7 @@ TEST_F(Recorder, OneRowPerMeasuredTrialWithItsCountsAndTimes) {
   start(150, 1);
   recorder.typed();
   recorder.comparison_size(std::nullopt);
-  now += 10ms;
+  pass(10ms);
   recorder.end_trial(EndedBy::window_closed, 61);
 
   ASSERT_EQ(recorder.finished().size(), 2u);
@@ -638,6 +647,28 @@ TEST_F(Recorder, SummaryPerConditionWithMeanAndSpread) {
     EXPECT_EQ(record::summary(recorder.finished(), where), c.first_line + table);
   }
   EXPECT_EQ(record::summary({}, {"r.csv", 0, "", 0}), "baldwin: 0 trials recorded in r.csv\n");
+}
+
+// The wall clock set back during a trial (by hand, or by the network's time) shows in
+// the times of day, not in the duration.
+TEST_F(Recorder, TheDurationIsTheSteadyClocksWhateverTheWallClockDoes) {
+  start(30);
+  pass(1500ms);
+  now -= 1h;
+  pass(1000ms);
+  recorder.end_trial(EndedBy::next_trial, 30);
+  start(150);
+  now += 24h;
+  pass(200ms);
+  recorder.end_trial(EndedBy::next_trial, 150);
+  const auto rows = test_support::read_rows_with_python(dir.at("r.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("started_at"), "2026-12-15T07:30:00.000Z");
+  EXPECT_EQ(rows[0].at("ended_at"), "2026-12-15T06:30:02.500Z");
+  EXPECT_EQ(rows[0].at("duration_ms"), "2500");
+  EXPECT_EQ(rows[1].at("started_at"), "2026-12-15T06:30:02.500Z");
+  EXPECT_EQ(rows[1].at("ended_at"), "2026-12-16T06:30:02.700Z");
+  EXPECT_EQ(rows[1].at("duration_ms"), "200");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class WindowRecord : public WindowTest {
   void before_create(TForm1& f) override {
     file = std::make_unique<record::RecordFile>(path, disk);
     recorder = std::make_unique<record::TrialRecorder>(
-        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test"}, [this] { return now; });
+        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test"}, [this] { return now; },
+        [this] { return std::chrono::steady_clock::time_point(now.time_since_epoch()); });
     f.set_seed(seed);
     f.record_to(*recorder);
   }
