@@ -23,23 +23,30 @@ std::string reason(int error) { return std::strerror(error); }
 // mount without a lock manager) turns `locking` off: one program at a time there.
 class Lock {
  public:
-  Lock(int fd, bool& locking) : fd_(fd) {
+  Lock(fileio::FileIo& io, int fd, bool& locking) : io_(io), fd_(fd) {
     if (!locking) return;
     int result;
-    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = io_.lock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
     held_ = result == 0;
-    if (!held_) locking = false;
+    if (!held_) {
+      error_ = errno != 0 ? errno : ENOLCK;
+      locking = false;
+    }
   }
   ~Lock() {
-    if (held_) ::flock(fd_, LOCK_UN);
+    if (held_) io_.lock(fd_, LOCK_UN);
   }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
+  // Why the lock was asked for and refused; 0 when it holds or was not asked for.
+  int error() const { return error_; }
 
  private:
+  fileio::FileIo& io_;
   int fd_;
   bool held_ = false;
+  int error_ = 0;
 };
 
 // Whether the path still names the file open on fd: not after it was deleted, moved
@@ -79,6 +86,12 @@ RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(p
 
 RecordFile::~RecordFile() = default;
 
+void RecordFile::check_lock(int error) {
+  if (error == 0) return;
+  lock_lost_error_ = error;
+  if (lock_lost_) lock_lost_(error);
+}
+
 void RecordFile::open_file() {
   // Another program that made the file and could not write its header removes it again:
   // then the name is looked up once more.
@@ -98,7 +111,9 @@ void RecordFile::open_file() {
       throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(EACCES));
     }
 
-    Lock lock(fd.get(), locking_);
+    Lock lock(io_, fd.get(), locking_);
+    // At the start the owner asks locked(); later the file had the lock and lost it.
+    if (fd_) check_lock(lock.error());
     if (!path_names(path_, fd.get()) && attempt < 10) continue;
     const off_t size = size_of(fd.get());
     Format format;
@@ -163,7 +178,8 @@ void RecordFile::append(const std::vector<TrialRow>& rows) {
 void RecordFile::write_kept() {
   // Stopped: the user has been told; the rows wait for the caller.
   if (stopped_ || kept_.empty()) return;
-  Lock lock(fd_.get(), locking_);
+  Lock lock(io_, fd_.get(), locking_);
+  check_lock(lock.error());
   if (!path_names(path_, fd_.get())) fail(WriteProblem::file_gone, ENOENT);
   // Measured under the lock: the rows of other programs end here.
   const off_t end = size_of(fd_.get());
@@ -197,7 +213,8 @@ void RecordFile::write_kept() {
 void RecordFile::retry() {
   if (kept_.empty()) return;
   if (stopped_ && problem_.kind == WriteProblem::half_row_stays) {
-    Lock lock(fd_.get(), locking_);
+    Lock lock(io_, fd_.get(), locking_);
+    check_lock(lock.error());
     // Only while the file still ends with our half row: anything after it is not ours.
     if (size_of(fd_.get()) != half_to_ || ::ftruncate(fd_.get(), half_from_) != 0) throw CannotWriteRecord(problem_);
     stopped_ = false;

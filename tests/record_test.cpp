@@ -517,6 +517,37 @@ TEST(RecordFile, AFileGoneFromItsPathStopsTheWritingUntilARetry) {
   }
 }
 
+// A lock that held at the start and fails later (a network folder whose lock manager
+// went away) is told to the owner at once, once; the rows go on being written.
+TEST(RecordFile, ALockLostDuringTheRunIsToldAtOnceAndOnce) {
+  test_support::TempFolder dir;
+  test_support::FaultyIo disk;
+  RecordFile file(dir.at("r.csv"), disk);
+  std::vector<int> told;
+  file.on_lock_lost([&told](int error) { told.push_back(error); });
+  TrialRow row = sample_row();
+  file.append(row);
+  EXPECT_TRUE(file.locked());
+  EXPECT_TRUE(told.empty());
+  disk.lock_error = ENOLCK;
+  for (int n = 2; n <= 3; ++n) {
+    row.trial = n;
+    file.append(row);
+    EXPECT_EQ(told, std::vector<int>{ENOLCK}) << "row " << n;
+  }
+  EXPECT_FALSE(file.locked());
+  EXPECT_EQ(file.lock_lost_error(), ENOLCK);
+  EXPECT_EQ(read_csv_with_python(dir.at("r.csv")).size(), 4u);
+
+  // Without locks from the start: the owner's warning at the start, nothing lost later.
+  RecordFile unlocked(dir.at("s.csv"), disk);
+  unlocked.on_lock_lost([&told](int error) { told.push_back(error); });
+  unlocked.append(row);
+  EXPECT_FALSE(unlocked.locked());
+  EXPECT_EQ(unlocked.lock_lost_error(), 0);
+  EXPECT_EQ(told.size(), 1u);
+}
+
 TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));
