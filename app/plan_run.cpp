@@ -130,14 +130,22 @@ PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream&
   result.trials = r.trials;
   result.to_run = r.missing;
   result.resumed_at = result.trials[r.missing.front()].position;
-  int last_trial = 0;
+  const record::ReadRow* last = nullptr;
   for (std::size_t i = 0; i < record->rows.size(); ++i) {
     const plan::RecordedTrial& row = record->rows[i];
-    if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run) {
-      last_trial = std::max(last_trial, record->read[i].row.trial);
+    if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run &&
+        (last == nullptr || record->read[i].row.trial > last->row.trial)) {
+      last = &record->read[i];
     }
   }
-  result.first_trial = last_trial + 1;
+  // The trials still to run are numbered on from the record's last.
+  const int still_to_run = static_cast<int>(result.to_run.size());
+  if (last != nullptr && last->row.trial > std::numeric_limits<std::int32_t>::max() - still_to_run) {
+    throw Refusal(log + ", line " + std::to_string(last->line) + ": trial " + std::to_string(last->row.trial) +
+                  " leaves no numbers for the " + std::to_string(still_to_run) +
+                  " trials still to run: the record was changed");
+  }
+  result.first_trial = last != nullptr ? last->row.trial + 1 : 1;
   return result;
 }
 

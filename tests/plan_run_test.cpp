@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A planned run resumed from a record that was damaged or edited, decided before any
-// window: a line that cannot be read is reported and its trial given again.
+// window: a line that cannot be read is reported and its trial given again; trial numbers
+// with no room left after them are refused with the line that holds them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +108,33 @@ TEST_F(ResumedPlan, ALineThatCannotBeReadIsReportedAndItsTrialGivenAgain) {
   EXPECT_NE(report.find("; line 12: column 1 (observer): not UTF-8 text; and 2 more)\n"), std::string::npos)
       << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1);
+}
+
+// The trials still to run are numbered on from the record's last: a number that leaves
+// them no room is an edited record, refused with its line rather than wrapped around.
+TEST_F(ResumedPlan, TrialNumbersWithNoRoomLeftAreRefusedWithTheirLine) {
+  const std::string header = record::header_line();
+  const struct {
+    std::string record;
+    int first_trial;     // when it resumes
+    std::string refusal;  // when it does not
+  } cases[] = {
+      {header + row(1, 2147483647), 0,
+       "baldwin: " + at("r.csv") +
+           ", line 2: trial 2147483647 leaves no numbers for the 3 trials still to run: the record was changed\n"},
+      {header + row(1, 2147483644) + row(2, 2147483646), 0,
+       "baldwin: " + at("r.csv") +
+           ", line 3: trial 2147483646 leaves no numbers for the 2 trials still to run: the record was changed\n"},
+      {header + row(1, 2147483644) + row(2, 2147483645), 2147483646, ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<baldwin::PlanRun> resumed = resume(c.record);
+    EXPECT_EQ(err.str(), c.refusal);
+    EXPECT_EQ(resumed.has_value(), c.refusal.empty());
+    if (resumed) {
+      EXPECT_EQ(resumed->first_trial, c.first_trial);
+    }
+  }
 }
 
 }  // namespace
