@@ -17,11 +17,12 @@ const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "
  * devicePixelContentBoxSize as a real display scaling does; the tool's own emulation
  * (viewport: null turns it off) would change only devicePixelRatio.
  * `phone: { width, height }` makes a touch-screen phone of that viewport instead (coarse
- * pointer, no hover, the page laid out at the phone's width) at the same scale.
+ * pointer, no hover, the page laid out at the phone's width) at the same scale; `headers`
+ * go with every answer of the test server.
  */
-export async function openBrowser(scale = 1, { phone = null } = {}) {
+export async function openBrowser(scale = 1, { phone = null, headers = {} } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "baldwin-web-test-"));
-  const { server, url } = await serve();
+  const { server, url } = await serve(webRoot, 0, headers);
   const screen = phone === null
     ? { viewport: null }
     : { viewport: phone, deviceScaleFactor: scale, hasTouch: true, isMobile: true };
