@@ -42,6 +42,7 @@ export async function openBrowser(scale = 1, { phone = null, headers = {} } = {}
   return {
     url,
     context,
+    /** A page of the test server at `path`, or of another server at a full URL. */
     async newPage(path = "/test/harness.html", { beforeLoad = null } = {}) {
       const page = await context.newPage();
       // A script run in the page before any of its own (to take WebAssembly away, say).
@@ -50,7 +51,7 @@ export async function openBrowser(scale = 1, { phone = null, headers = {} } = {}
       page.on("console", (m) => messages.push(`${m.type()}: ${m.text()}`));
       page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
       page.messages = messages;
-      await page.goto(url + path);
+      await page.goto(/^https?:/.test(path) ? path : url + path);
       return page;
     },
     async close() {
