@@ -84,7 +84,10 @@ function newTimeline() {
     preamble: storageNote(),
     questions: [{ prompt: "参加者IDを入力してください（実験者から伝えられたもの）。", name: "observer", required: true }],
     button_label: "次へ",
-    on_finish: (data) => session.begin(data.response.observer.trim()),
+    on_finish: (data) => {
+      session.begin(data.response.observer.trim());
+      labelData();
+    },
   };
   const total = design.shape.length * design.figure_size.length * design.start_length.length * design.repetitions;
   const instructions = {
@@ -115,8 +118,15 @@ function newTimeline() {
   return [observerQuestion, instructions, enterFullscreen, ...trialsAndEnd()];
 }
 
+// jsPsych's own data carry the run too, for hosts that store them (Cognition.run).
+const labelData = () => {
+  const run = session.run;
+  jsPsych.data.addProperties({ observer: run.observer, session: run.started_at, run_id: run.run_id, seed: run.seed });
+};
+
 function resumedTimeline() {
   const run = session.run;
+  labelData();
   const resume = {
     type: jsPsychFullscreen,
     fullscreen_mode: true,
