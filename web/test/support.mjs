@@ -16,14 +16,20 @@ const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "
  * A fresh browser profile at a device scale factor. --force-device-scale-factor changes
  * devicePixelContentBoxSize as a real display scaling does; the tool's own emulation
  * (viewport: null turns it off) would change only devicePixelRatio.
+ * `phone: { width, height }` makes a touch-screen phone of that viewport instead (coarse
+ * pointer, no hover, the page laid out at the phone's width) at the same scale; `headers`
+ * go with every answer of the test server.
  */
-export async function openBrowser(scale = 1) {
+export async function openBrowser(scale = 1, { phone = null, headers = {} } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "baldwin-web-test-"));
-  const { server, url } = await serve();
+  const { server, url } = await serve(webRoot, 0, headers);
+  const screen = phone === null
+    ? { viewport: null }
+    : { viewport: phone, deviceScaleFactor: scale, hasTouch: true, isMobile: true };
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
-    viewport: null,
+    ...screen,
     acceptDownloads: true,
     args: [
       "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -36,13 +42,16 @@ export async function openBrowser(scale = 1) {
   return {
     url,
     context,
-    async newPage(path = "/test/harness.html") {
+    /** A page of the test server at `path`, or of another server at a full URL. */
+    async newPage(path = "/test/harness.html", { beforeLoad = null } = {}) {
       const page = await context.newPage();
+      // A script run in the page before any of its own (to take WebAssembly away, say).
+      if (beforeLoad !== null) await page.addInitScript(beforeLoad);
       const messages = [];
       page.on("console", (m) => messages.push(`${m.type()}: ${m.text()}`));
       page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
       page.messages = messages;
-      await page.goto(url + path);
+      await page.goto(/^https?:/.test(path) ? path : url + path);
       return page;
     },
     async close() {
@@ -64,6 +73,91 @@ export async function startTrials(page, trials, simulation) {
 /** The data of the timeline started by startTrials, once it has ended. */
 export async function trialData(handle) {
   return handle.evaluate((h) => h.done);
+}
+
+/**
+ * A finger on the centre of the element (a real touch through the browser's input, which
+ * the page sees as pointer events of type "touch"); touchEnd lifts it.
+ */
+export async function touchStart(page, selector) {
+  const box = await (await page.waitForSelector(selector)).boundingBox();
+  page.touch ??= await page.context().newCDPSession(page);
+  await page.touch.send("Input.dispatchTouchEvent", {
+    type: "touchStart", touchPoints: [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }],
+  });
+}
+
+export async function touchEnd(page) {
+  await page.touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+/** A tap: a finger put down on the element and lifted at once. */
+export async function tap(page, selector) {
+  await touchStart(page, selector);
+  await touchEnd(page);
+}
+
+/** CSV as the example and jsPsych write it (RFC 4180), as objects by column name. */
+export function parseCsv(text) {
+  const rows = [];
+  let row = [];
+  let field = "";
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') field += text[++i];
+      else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ",") {
+      row.push(field);
+      field = "";
+    } else if (c === "\n" || c === "\r") {
+      if (c === "\r" && text[i + 1] === "\n") i++;
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = "";
+    } else field += c;
+  }
+  if (field !== "" || row.length > 0) rows.push([...row, field]);
+  const [header, ...records] = rows;
+  return records.map((r) => Object.fromEntries(header.map((name, i) => [name, r[i]])));
+}
+
+/** The example up to its first trial: the participant ID, the instructions, full screen. */
+export async function startExample(page, observer = "p01") {
+  await page.fill("#input-0", observer);
+  await page.click("#jspsych-survey-text-next");
+  for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
+  await page.click("#jspsych-fullscreen-btn");
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Waits until `ms` have passed since `since` (a Date.now()): the figures appeared before
+ * the test saw them, so this is at least as long after their appearance.
+ */
+export const waitSince = (since, ms) => sleep(Math.max(0, since + ms - Date.now()));
+
+/** The finish guard's default, which the example keeps. */
+export const finishGuardMs = 500;
+
+/**
+ * One trial of the example or the harness: `ups` presses of ArrowUp, one of ArrowDown,
+ * then, once the finish guard has passed, the finish button; resolves when the trial's
+ * page is gone.
+ */
+export async function adjustAndFinish(page, ups) {
+  const canvas = await page.waitForSelector("#baldwin-adjustment-comparison");
+  const shown = Date.now();
+  for (let i = 0; i < ups; i++) await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("ArrowDown");
+  await waitSince(shown, finishGuardMs + 20);
+  await page.click(".baldwin-adjustment-finish");
+  await page.waitForFunction((c) => !c.isConnected, canvas);
 }
 
 /** An image as rows of 0xRRGGBB numbers. */

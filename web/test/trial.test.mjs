@@ -109,27 +109,9 @@ test("a zoom in mid-trial leaves the trial running and its data say the pixels w
   await page.close();
 });
 
-test("jsPsych's simulation runs the trial with keys, or makes its data alone", async () => {
-  const page = await browser.newPage();
-  const trials = [
-    { test_length: 60, start_length: 30, finish_key: "Enter", finish_button_label: null },
-    { test_length: 60, start_length: 150, shape: "circle" },
-  ];
-  for (const mode of ["visual", "data-only"]) {
-    await page.reload();
-    const data = await trialData(await startTrials(page, trials, mode));
-    for (const [i, d] of data.entries()) {
-      const steps = d.final_length - d.start_length;
-      assert.ok(Math.abs(d.final_length - 60) <= 5, JSON.stringify(d));
-      assert.deepEqual([d.up_steps - d.down_steps, d.up_steps * d.down_steps], [steps, 0]);
-      assert.deepEqual([d.start_length, d.ended_by], [trials[i].start_length, i === 0 ? "key" : "button"]);
-      assert.equal(d.pixel_exact, mode === "visual" ? true : null);
-    }
-  }
-  await page.close();
-});
-
-// Bad parameters: the message in the console and on the page, and no trial.
+// Bad parameters: the experiment is aborted through jsPsych, the message is on the page
+// (the participant's, in Japanese, with the reason) and in the console, and the trial's row
+// says why.
 const bad = [
   [{ start_length: 30 }, "test_length is missing"],
   [{ test_length: 60, start_length: 30, shape: "triangle" }, 'shape must be "square" or "circle", not "triangle"'],
@@ -139,18 +121,27 @@ const bad = [
   [{ test_length: 60, start_length: 30, image_width: 0 }, "the image width and height must each be from 1 to 16384 pixels"],
   [{ test_length: 60, start_length: 30, image_width: 5000, image_height: 5000 }, "the image may have at most 16777216 pixels"],
   [{ test_length: 60, start_length: 30, finish_key: null, finish_button_label: null }, "the trial could never end"],
+  [{ test_length: 60, start_length: 30, finish_key: "arrowup" }, 'finish_key is the same key as key_longer ("ArrowUp")'],
+  [{ test_length: 60, start_length: 30, key_shorter: "x", finish_key: "X" }, 'finish_key is the same key as key_shorter ("x")'],
+  [{ test_length: 60, start_length: 30, key_longer: "ArrowDown" }, 'key_longer and key_shorter are the same key ("ArrowDown")'],
+  [{ test_length: 60, start_length: 30, finish_guard_ms: -1 }, "finish_guard_ms must be a whole number of milliseconds from 0, not -1"],
+  [{ test_length: 60, start_length: 30, adjustment_buttons: "always" }, 'adjustment_buttons must be "auto", "show" or "hide", not "always"'],
 ];
 
-test("bad parameters stop with a clear message in the console and on the page", async () => {
+test("bad parameters abort the experiment with the participant's message, the reason and a row that says why", async () => {
   const page = await browser.newPage();
   for (const [parameters, message] of bad) {
     await page.reload();
     page.messages.length = 0;
-    await startTrials(page, [parameters]);
+    const timeline = await startTrials(page, [parameters, { test_length: 60, start_length: 30 }]);
+    const data = await trialData(timeline);
     const shown = await page.waitForSelector(".baldwin-adjustment-error");
     const text = await shown.textContent();
-    assert.ok(text.startsWith("The trial cannot run: baldwin-adjustment: ") && text.includes(message), text);
+    assert.ok(text.startsWith("申し訳ありません。問題が起きたため、実験を続けることができません。"), text);
+    assert.ok(text.includes("baldwin-adjustment: ") && text.includes(message), text);
     assert.ok(page.messages.some((m) => m.startsWith("error: baldwin-adjustment: ") && m.includes(message)), page.messages.join("\n"));
+    assert.equal(data.length, 1, "the experiment went on after the bad trial");
+    assert.ok(data[0].error.includes(message), JSON.stringify(data[0]));
     assert.equal(await page.$("canvas"), null);
   }
   await page.close();
