@@ -53,7 +53,7 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
   if (file.error != 0) throw Refusal(path + ": cannot read it: " + std::strerror(file.error));
   record::RecordRead read = record::read_record(file.bytes);
   if (!read.contents) {
-    throw Refusal(path + ": the file exists and " + read.problem + "; give a new file or one written by baldwin");
+    throw Refusal(path + ": the file exists and " + read.problem + "; " + read.remedy);
   }
   const std::string refusal = plan_refusal_for_version(path, read.contents->format.version);
   if (!refusal.empty()) throw Refusal(refusal);

@@ -249,8 +249,8 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
     std::string reason;  // empty: no line is unread
   } cases[] = {
       {"a blank line", "\n", ""},
-      {"an observer not UTF-8 (a Shift_JIS export)", with("P01", "\x93\x63\x92\x86"),
-       "column 1 (observer): not UTF-8 text"},
+      // Not Shift_JIS either: a whole record in Shift_JIS is refused (SaysWhyAFileIsNoRecord).
+      {"an observer not UTF-8", with("P01", "\x93\x63\x92\xFF"), "column 1 (observer): not UTF-8 text"},
       {"a stray quote", with("Edit13", "\"Edit13"),
        "column 12 (start_box): the quote that opens this field is never closed"},
       {"text after a closing quote", with("Edit13", "\"Edit\"13"),
@@ -309,6 +309,7 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
 
 TEST(RecordReader, SaysWhyAFileIsNoRecord) {
   const std::string header = record::header_line();
+  const std::string row = record::format_row(sample_row());
   const std::pair<std::string, std::string> cases[] = {
       {"name,age\nA,3\n", "its header is not that of a baldwin record (column 1 is \"name\" where a baldwin "
                           "record has \"observer\")"},
@@ -316,6 +317,9 @@ TEST(RecordReader, SaysWhyAFileIsNoRecord) {
                       "\"observer\")"},
       {header.substr(0, header.size() - 1), "its first line, the header of a baldwin record, has no line end"},
       {std::string("\xFF\xFEo\0b\0", 6), "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"},
+      {header + row + std::string(row).replace(0, 3, "\x93\x63\x92\x86") + row,
+       "is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 3 is Shift_JIS, not "
+       "UTF-8), and a record takes only UTF-8"},
   };
   for (const auto& [text, problem] : cases) {
     const record::RecordRead read = record::read_record(text);
@@ -381,6 +385,12 @@ TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
   const std::string bom = "\xEF\xBB\xBF";
   std::string quoted;
   for (std::string_view name : record::column_names()) quoted += (quoted.empty() ? "\"" : ",\"") + std::string(name) + "\"";
+  TrialRow japanese = sample_row();
+  japanese.observer = "被験者１";
+  const std::string utf8_row = record::format_row(japanese);
+  TrialRow damaged = sample_row();
+  damaged.observer = "P\x83\x41";
+  const std::string stray_row = record::format_row(damaged);
   const struct {
     const char* name;
     std::string content;
@@ -393,6 +403,9 @@ TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
       {"quoted.csv", quoted + "\r\n", record::kRecordVersion, "\r\n"},
       {"version-1.csv", record::header_line(1) + record::format_row(sample_row(), 1), 1, "\n"},
       {"version-1-bom-crlf.csv", bom + record::header_line(1, "\r\n"), 1, "\r\n"},
+      // Bytes that read as Shift_JIS in one row of a record in UTF-8: a damaged line, not
+      // a record saved as Shift_JIS (it is left out when the record is read back).
+      {"damaged-line.csv", record::header_line() + utf8_row + stray_row, record::kRecordVersion, "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +426,12 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
   const std::string header = record::header_line(1);
   const std::string row = record::format_row(sample_row(), 1);
   const std::string without_line_end = header.substr(0, header.size() - 1);
+  // A record of Japanese observers that a spreadsheet saved again in its Shift_JIS.
+  std::string sjis_record = header;
+  for (int i = 0; i < 400; ++i) sjis_record += row;
+  TrialRow japanese = sample_row();
+  japanese.observer = "\x94\xED\x8C\xB1\x8E\xD2\x82P";  // 被験者１
+  sjis_record += record::format_row(sample_row(), 1) + record::format_row(japanese, 1);
   const struct {
     const char* name;
     std::string content;
@@ -430,6 +449,11 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
       {"header-without-line-end.csv", without_line_end, "has no line end"},
       {"half-a-row.csv", header + row.substr(0, 40), "incomplete"},
       {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + "P01,2026\r", "incomplete"},
+      // Far beyond the header: the whole file is looked at.
+      {"shift-jis.csv", sjis_record,
+       "the file exists and is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 403 "
+       "is Shift_JIS, not UTF-8), and a record takes only UTF-8; convert it to UTF-8 first (in the spreadsheet, "
+       "save it as \"CSV UTF-8\"; or iconv -f CP932 -t UTF-8), or give a new file"},
   };
   for (const auto& c : cases) {
     write_text(dir.at(c.name), c.content);
