@@ -63,7 +63,7 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
     plan::RecordedTrial row;
     row.observer = r.row.observer;
     row.run.seed = r.row.seed;
-    row.finished = r.row.ended_by != record::EndedBy::window_closed;
+    row.finished = record::finished(r.row);
     if (const std::optional<record::PlanPlace>& place = r.row.plan) {
       const std::optional<plan::Order> order = plan::order_from_name(place->order);
       if (!order) {

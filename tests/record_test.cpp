@@ -720,25 +720,65 @@ TEST_F(Recorder, SummaryPerConditionWithMeanAndSpread) {
   start(30, 0, 0);
   recorder.end_trial(EndedBy::next_trial, 3);
   start(30, 1);
-  recorder.end_trial(EndedBy::window_closed, std::nullopt);  // counted, but no setting
+  recorder.end_trial(EndedBy::window_closed, std::nullopt);  // recorded, but no setting to count
   const std::string table =
       "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n"
-      "circle           60          80      2     -5.00         -     -8.33         -\n"
+      "circle           60          80      1     -5.00         -     -8.33         -\n"
       "square            0          80      1      3.00         -         -         -\n"
       "square           60          80      2      2.00      5.66      3.33      9.43\n";
+  const std::string left_out = "; the table counts the 4 finished (left out: 1 without a final length)\n";
   const struct {
     std::size_t unwritten, saved;
     std::string first_line;
   } cases[] = {
-      {0, 0, "baldwin: 5 trials recorded in r.csv\n"},
-      {2, 0, "baldwin: 5 trials: 3 written to r.csv, 2 not written\n"},
-      {0, 2, "baldwin: 5 trials: 3 written to r.csv, 2 saved to other.csv\n"},
+      {0, 0, "baldwin: 5 trials recorded in r.csv" + left_out},
+      {2, 0, "baldwin: 5 trials: 3 written to r.csv, 2 not written" + left_out},
+      {0, 2, "baldwin: 5 trials: 3 written to r.csv, 2 saved to other.csv" + left_out},
   };
   for (const auto& c : cases) {
     const record::RowsKept where{"r.csv", c.unwritten, c.saved > 0 ? "other.csv" : "", c.saved};
     EXPECT_EQ(record::summary(recorder.finished(), where), c.first_line + table);
   }
   EXPECT_EQ(record::summary({}, {"r.csv", 0, "", 0}), "baldwin: 0 trials recorded in r.csv\n");
+}
+
+// Only finished trials are counted: a plan's trial that the closing window broke off is
+// given again by --resume, and counted twice it would shift the means; without a plan
+// the closing window ends the last trial, whose setting counts.
+TEST(Summary, CountsOnlyFinishedTrials) {
+  const auto trial = [](std::optional<std::int32_t> final_length, EndedBy ended_by, bool planned) {
+    TrialRow row;
+    row.test_length = 60;
+    row.figure_size = 80;
+    row.final_length = final_length;
+    row.ended_by = ended_by;
+    if (planned) row.plan = record::PlanPlace{"design.csv", "ab12", "random", 1, 4, 1, 1, 1};
+    return row;
+  };
+  const std::string head = "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n";
+  const std::string two = "square           60          80      2      9.00      4.24     15.00      7.07\n";
+  const struct {
+    const char* what;
+    std::vector<TrialRow> rows;
+    std::string summary;
+  } cases[] = {
+      {"a plan's trial broken off, then given again",
+       {trial(66, EndedBy::next_trial, true), trial(120, EndedBy::window_closed, true),
+        trial(72, EndedBy::next_trial, true)},
+       "baldwin: 3 trials recorded in r.csv; the table counts the 2 finished (left out: 1 broken off by the "
+       "closing window, which --resume gives again)\n" + head + two},
+      {"nothing finished",
+       {trial(std::nullopt, EndedBy::next_trial, true), trial(120, EndedBy::window_closed, true)},
+       "baldwin: 2 trials recorded in r.csv; none finished (left out: 1 without a final length, 1 broken off "
+       "by the closing window, which --resume gives again)\n"},
+      {"without a plan, the last trial ended by the closing window",
+       {trial(66, EndedBy::next_trial, false), trial(72, EndedBy::window_closed, false)},
+       "baldwin: 2 trials recorded in r.csv\n" + head + two},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(record::summary(c.rows, {"r.csv", 0, "", 0}), c.summary);
+  }
 }
 
 // The wall clock set back during a trial (by hand, or by the network's time) shows in
