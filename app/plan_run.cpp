@@ -9,6 +9,7 @@
 
 #include "app/window_layout.h"
 #include "fileio/file_io.h"
+#include "plan/load_plan.h"
 #include "plan/resume.h"
 #include "record/record_reader.h"
 #include "stimulus/figure.h"
@@ -97,13 +98,18 @@ std::string settings_text(const plan::RunSettings& run) {
 
 PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   PlanRun result;
-  result.plan = plan::load_plan(*options.plan_path);
+  plan::Checked<plan::Plan> loaded = plan::load_plan(*options.plan_path);
+  if (!loaded.value) throw Refusal(loaded.problem);
+  result.plan = std::move(*loaded.value);
   result.run = run_settings(options, clock_seed);
   const std::optional<RecordRows> record = read_record(*options.log_path, err);
   const std::string& log = *options.log_path;
 
   if (!options.resume) {
-    result.trials = plan::plan_trials(result.plan, result.run, window_starts());
+    plan::Checked<std::vector<plan::PlannedTrial>> trials =
+        plan::plan_trials(result.plan, result.run, window_starts());
+    if (!trials.value) throw Refusal(trials.problem);
+    result.trials = std::move(*trials.value);
     for (std::size_t i = 0; i < result.trials.size(); ++i) result.to_run.push_back(i);
     // The same run twice in one record could not be told apart when it is resumed.
     if (record) {
@@ -186,7 +192,7 @@ std::string plan_refusal_for_version(const std::string& path, int version) {
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   try {
     return make_run(options, clock_seed, err);
-  } catch (const std::exception& e) {  // PlanError, Refusal
+  } catch (const Refusal& e) {
     err << "baldwin: " << e.what() << "\n";
     return std::nullopt;
   }

@@ -68,13 +68,12 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
                    whose + " (" + found + "): choose one with --seed, --order or --repetitions");
   }
 
-  Resumption resumption{chosen.front(), {}, {}, 0};
-  try {
-    resumption.trials = plan_trials(plan, resumption.run, starts);
-  } catch (const std::exception&) {
+  Checked<std::vector<PlannedTrial>> trials = plan_trials(plan, chosen.front(), starts);
+  if (!trials.value) {
     return refused("the record's rows of " + of_plan + " for " + whose + " were made with " + found +
                    ", which no run of this plan can have: the record was changed");
   }
+  Resumption resumption{chosen.front(), std::move(*trials.value), {}, 0};
   std::vector<bool> has_row(resumption.trials.size(), false);
   for (const RecordedTrial& row : rows) {
     if (row.observer != request.observer || row.plan_sha256 != plan.sha256 || row.run != resumption.run)
