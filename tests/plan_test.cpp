@@ -418,8 +418,12 @@ struct ResumeCase {
 };
 
 TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
-  const plan::Plan p{
-      "design.csv", "ab12", {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}};
+  // Saved again with CRLF line ends, the plan's bytes had the SHA-256 "ab12crlf".
+  const plan::Plan p{"design.csv",
+                     "ab12",
+                     {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+                     {},
+                     {{{"CRLF", false}, "ab12crlf"}}};
   const RunSettings run7{7, Order::random, 1};
   const RunSettings run9{9, Order::random, 1};
   const auto row = [](std::string observer, std::string sha, RunSettings run, int position) {
@@ -449,11 +453,40 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {0, 2, 3},
        "",
        9},
+      {"rows of the same text saved with other line ends",
+       {row("P01", "ab12crlf", run7, 1), row("P01", "ab12", run7, 2)},
+       {"P01", {}, {}, {}},
+       {2, 3},
+       ""},
+      {"of two runs, the one not finished",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run7, 2), row("P01", "ab12", run9, 1),
+        row("P01", "ab12crlf", run7, 3), row("P01", "ab12", run7, 4)},
+       {"P01", {}, {}, {}},
+       {1, 2, 3},
+       "",
+       9},
       {"no rows of this observer",
        {no_plan, row("P02", "ab12", run7, 1)},
        {"P01", {}, {}, {}},
        {},
-       "the record holds no rows of " + of + ": start without --resume"},
+       "the record holds no rows of " + of +
+           ", only for observer 'P02': to go on with a run, give --observer as the record has it; start without "
+           "--resume only for a new observer"},
+      {"an ID that a spreadsheet or a slip changed",
+       {row("001", "ab12", run7, 1), row("P01", "ab12", run7, 1), row("p 01", "ab12crlf", run7, 2),
+        row("01", "ef56", run7, 1)},
+       {"1", {}, {}, {}},
+       {},
+       "the record holds no rows of plan design.csv for observer '1', only for observers '001' (the same but "
+       "for leading zeros), 'P01' and 'p 01': to go on with a run, give --observer as the record has it; start "
+       "without --resume only for a new observer"},
+      {"an ID typed in lower case with a blank",
+       {row("P01", "ab12", run7, 1)},
+       {"p01 ", {}, {}, {}},
+       {},
+       "the record holds no rows of plan design.csv for observer 'p01 ', only for observer 'P01' (the same but "
+       "for blanks and upper and lower case): to go on with a run, give --observer as the record has it; start "
+       "without --resume only for a new observer"},
       {"rows of other plans only",
        {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1},
         plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
@@ -487,9 +520,9 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)},
        {"P01", {}, {}, {}},
        {},
-       "the record holds 2 runs of " + of +
-           " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with "
-           "--seed, --order or --repetitions"},
+       "the record holds 2 unfinished runs of " + of +
+           " (seed 7, order random, repetitions 1: 1 of 4 trials recorded; seed 9, order random, repetitions 1: "
+           "1 of 4 trials recorded): choose one with --seed, --order or --repetitions"},
       {"all done",
        {row("P01", "ab12", run7, 4), row("P01", "ab12", run7, 2), row("P01", "ab12", run7, 1),
         row("P01", "ab12", run7, 3)},
@@ -523,6 +556,59 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
     EXPECT_EQ(result.resumption->trials, plan::plan_trials(p, run, {}).value);
     EXPECT_EQ(result.resumption->missing, c.missing);
     EXPECT_EQ(result.resumption->recorded, 4 - c.missing.size());
+  }
+}
+
+// A start without --resume while the observer has a run of the plan that is not finished
+// would begin a second run beside it: refused, naming the run and --resume.
+TEST(NewRun, IsRefusedWhileTheObserverHasAnUnfinishedRunOfThePlan) {
+  const plan::Plan p{"design.csv",
+                     "ab12",
+                     {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+                     {},
+                     {{{"CRLF", true}, "ab12crlf"}}};
+  const RunSettings run7{7, Order::random, 1};
+  const RunSettings run9{9, Order::random, 1};
+  const auto row = [](std::string observer, std::string sha, RunSettings run, int position, bool finished = true) {
+    return plan::RecordedTrial{std::move(observer), "design.csv", std::move(sha), run, position, finished};
+  };
+  const auto all_four = [&row](std::string observer, RunSettings run) {
+    std::vector<plan::RecordedTrial> rows;
+    for (int position = 1; position <= 4; ++position) rows.push_back(row(observer, "ab12", run, position));
+    return rows;
+  };
+  const std::string resume_it = "): add --resume to go on with it, or give another file to --log for a new run";
+  const struct {
+    const char* what;
+    std::vector<plan::RecordedTrial> rows;
+    std::string refusal;
+  } cases[] = {
+      {"a record without rows", {}, ""},
+      {"an unfinished run", {row("P01", "ab12", run7, 2)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 1 of 4 trials recorded" + resume_it},
+      {"an unfinished run of the file with other line ends and byte-order mark",
+       {row("P01", "ab12crlf", run7, 1), row("P01", "ab12crlf", run7, 1), row("P01", "ab12", run7, 3)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 2 of 4 trials recorded" + resume_it},
+      {"trials broken off only", {row("P01", "ab12", run7, 1, false)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 0 of 4 trials recorded" + resume_it},
+      {"two unfinished runs", {row("P01", "ab12", run7, 1), row("P01", "ab12", {3, Order::sequential, 2}, 8)},
+       "observer 'P01' has 2 unfinished runs of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 1 of 4 trials recorded; seed 3, order sequential, repetitions 2: 1 of 8 trials "
+       "recorded): add --resume and --seed to go on with one, or give another file to --log for a new run"},
+      {"a finished run", all_four("P01", run7), ""},
+      {"a finished run with the very settings of the new one", all_four("P01", run9),
+       "the record holds a run of plan design.csv for observer 'P01' with seed 9, order random, repetitions 1 "
+       "already: give another --seed for another run"},
+      {"another observer's unfinished run, another plan's, and a record changed by hand",
+       {row("P02", "ab12", run7, 1), row("P01", "cd34", run7, 1), row("P01", "ab12", {7, Order::random, 0}, 1)},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plan::new_run_refusal(p, {}, "P01", run9, c.rows), c.refusal);
   }
 }
 
