@@ -29,17 +29,6 @@ constexpr std::array<ColumnInfo, 5> kColumns = {{
 }};
 constexpr const ColumnInfo* kShapeColumn = &kColumns[0];
 
-
-// "a, b and c".
-std::string and_list(const std::vector<std::string_view>& names) {
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-    list += names[i];
-  }
-  return list;
-}
-
 std::string column_names(bool required_only) {
   std::vector<std::string_view> names;
   for (const ColumnInfo& c : kColumns) {

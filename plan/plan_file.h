@@ -96,6 +96,17 @@ struct Plan {
 // The conditions of the plan text `bytes`; `shown_name` names the file in messages.
 Checked<std::vector<Condition>> parse_conditions(std::string_view bytes, std::string_view shown_name);
 
+// "a, b and c", as the messages list things.
+template <typename Text>
+std::string and_list(const std::vector<Text>& items) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += i + 1 == items.size() ? " and " : ", ";
+    list += items[i];
+  }
+  return list;
+}
+
 // The shape a plan names: square, circle, 正方形 or 円.
 std::optional<std::int32_t> shape_from_name(std::string_view name);
 

@@ -15,16 +15,6 @@ std::string settings_text(const RunSettings& run) {
 
 ResumeResult refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
-// "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) list += i + 1 == items.size() ? " and " : ", ";
-    list += items[i];
-  }
-  return list;
-}
-
 std::string quoted_id(std::string_view id) { return "'" + std::string(id) + "'"; }
 
 // The ways in which observer IDs are told apart by mistake, each with the form of an ID
@@ -107,7 +97,7 @@ std::string near_miss(std::string_view given, std::string_view recorded) {
   for (std::size_t k = 0; k < kLikenesses.size(); ++k) {
     if (ignoring_all_but(given, k) != ignoring_all_but(recorded, k)) differences.emplace_back(kLikenesses[k].name);
   }
-  return listed(differences);
+  return and_list(differences);
 }
 
 std::string describe(const RecordedRun& run) {
@@ -199,7 +189,7 @@ ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& reques
       }
       if (others.size() > kShown) shown.push_back(std::to_string(others.size() - kShown) + " more");
       return refused("the record holds no rows of " + of_plan + " for " + whose + ", only for " +
-                     (others.size() == 1 ? "observer " : "observers ") + listed(shown) +
+                     (others.size() == 1 ? "observer " : "observers ") + and_list(shown) +
                      ": to go on with a run, give --observer as the record has it; start without --resume "
                      "only for a new observer");
     }
