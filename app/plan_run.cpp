@@ -252,7 +252,7 @@ std::string plan_refusal_for_version(const std::string& path, int version) {
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   try {
     return make_run(options, clock_seed, err);
-  } catch (const Refusal& e) {
+  } catch (const std::exception& e) {  // a Refusal, or anything else that stops the run
     err << "baldwin: " << e.what() << "\n";
     return std::nullopt;
   }
