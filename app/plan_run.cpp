@@ -9,6 +9,7 @@
 
 #include "app/window_layout.h"
 #include "fileio/file_io.h"
+#include "plan/load_plan.h"
 #include "plan/resume.h"
 #include "record/record_reader.h"
 #include "stimulus/figure.h"
@@ -53,7 +54,7 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
   if (file.error != 0) throw Refusal(path + ": cannot read it: " + std::strerror(file.error));
   record::RecordRead read = record::read_record(file.bytes);
   if (!read.contents) {
-    throw Refusal(path + ": the file exists and " + read.problem + "; give a new file or one written by baldwin");
+    throw Refusal(path + ": the file exists and " + read.problem + "; " + read.remedy);
   }
   const std::string refusal = plan_refusal_for_version(path, read.contents->format.version);
   if (!refusal.empty()) throw Refusal(refusal);
@@ -63,7 +64,7 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
     plan::RecordedTrial row;
     row.observer = r.row.observer;
     row.run.seed = r.row.seed;
-    row.finished = r.row.ended_by != record::EndedBy::window_closed;
+    row.finished = record::finished(r.row);
     if (const std::optional<record::PlanPlace>& place = r.row.plan) {
       const std::optional<plan::Order> order = plan::order_from_name(place->order);
       if (!order) {
@@ -90,31 +91,86 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
   return result;
 }
 
-std::string settings_text(const plan::RunSettings& run) {
-  return "seed " + std::to_string(run.seed) + ", order " + std::string(plan::order_name(run.order)) +
-         ", repetitions " + std::to_string(run.repetitions);
+// The byte of the lock file that stands for one observer's runs of one plan: the same
+// for every form of the plan's text (its form without a byte-order mark and with LF line
+// ends names it).
+std::uint32_t lock_byte(const plan::Plan& plan, const std::string& observer) {
+  std::string text = plan.sha256;
+  for (const plan::FormDigest& other : plan.other_forms) {
+    if (other.form == plan::TextForm{}) text = other.sha256;
+  }
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : observer + '\0' + text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  return static_cast<std::uint32_t>(hash % 0x7FFFFFFFu);
+}
+
+std::shared_ptr<const fileio::ByteLock> lock_runs(const std::string& log, const plan::Plan& plan,
+                                                  const std::string& observer, std::ostream& err) {
+  const std::string path = run_lock_path(log);
+  auto lock = std::make_shared<const fileio::ByteLock>(path, lock_byte(plan, observer));
+  const std::string runs = "plan " + plan.file_name + " for observer '" + observer + "' with this record";
+  switch (lock->state()) {
+    case fileio::ByteLock::State::held:
+      return lock;
+    case fileio::ByteLock::State::held_elsewhere:
+      throw Refusal(log + ": another program is running " + runs +
+                    " now, on this machine or another one that shares the folder (it holds the lock in " + path +
+                    "): let it finish, or close it, first; a program that has ended, even by a crash, holds "
+                    "no lock");
+    case fileio::ByteLock::State::unavailable:
+      break;
+  }
+  // A missing folder is told when the record is opened.
+  if (lock->error() != ENOENT && lock->error() != ENOTDIR) {
+    err << "baldwin: warning: " << path << " cannot be locked (" << std::strerror(lock->error())
+        << "); let no other program run " << runs << " meanwhile\n";
+  }
+  return nullptr;
+}
+
+// "LF line ends and CRLF line ends and a byte-order mark": the forms of the plan's text
+// that earlier rows of the run were made with, when they are not the file's.
+std::string earlier_forms(const PlanRun& run, const std::string& observer,
+                          const std::vector<plan::RecordedTrial>& rows) {
+  std::vector<std::string> forms;
+  for (const plan::RecordedTrial& row : rows) {
+    if (row.observer != observer || row.run != run.run) continue;
+    if (const plan::FormDigest* other = run.plan.other_form(row.plan_sha256)) {
+      const std::string form = plan::describe(other->form);
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+    }
+  }
+  std::string text;
+  for (const std::string& form : forms) text += (text.empty() ? "" : ", then ") + form;
+  return text;
 }
 
 PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   PlanRun result;
-  result.plan = plan::load_plan(*options.plan_path);
+  plan::Checked<plan::Plan> loaded = plan::load_plan(*options.plan_path);
+  if (!loaded.value) throw Refusal(loaded.problem);
+  result.plan = std::move(*loaded.value);
   result.run = run_settings(options, clock_seed);
-  const std::optional<RecordRows> record = read_record(*options.log_path, err);
   const std::string& log = *options.log_path;
+  // Taken before the record is read: what the record says then holds while this program
+  // runs, since no other program adds to or starts this observer's runs of the plan.
+  result.lock = lock_runs(log, result.plan, options.observer, err);
+  const std::optional<RecordRows> record = read_record(log, err);
+  const std::vector<plan::RecordedTrial> no_rows;
+  const std::vector<plan::RecordedTrial>& rows = record ? record->rows : no_rows;
 
   if (!options.resume) {
-    result.trials = plan::plan_trials(result.plan, result.run, window_starts());
+    plan::Checked<std::vector<plan::PlannedTrial>> trials =
+        plan::plan_trials(result.plan, result.run, window_starts());
+    if (!trials.value) throw Refusal(trials.problem);
+    result.trials = std::move(*trials.value);
     for (std::size_t i = 0; i < result.trials.size(); ++i) result.to_run.push_back(i);
-    // The same run twice in one record could not be told apart when it is resumed.
-    if (record) {
-      for (const plan::RecordedTrial& row : record->rows) {
-        if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run) {
-          throw Refusal(log + ": the record holds rows of plan " + result.plan.file_name + " for observer '" +
-                        options.observer + "' with " + settings_text(result.run) +
-                        " already: add --resume to go on with them, or give another seed");
-        }
-      }
-    }
+    const std::string refusal =
+        plan::new_run_refusal(result.plan, window_starts(), options.observer, result.run, rows);
+    if (!refusal.empty()) throw Refusal(log + ": " + refusal);
     return result;
   }
 
@@ -131,7 +187,7 @@ PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream&
   const record::ReadRow* last = nullptr;
   for (std::size_t i = 0; i < record->rows.size(); ++i) {
     const plan::RecordedTrial& row = record->rows[i];
-    if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run &&
+    if (row.observer == options.observer && result.plan.same_text(row.plan_sha256) && row.run == result.run &&
         (last == nullptr || record->read[i].row.trial > last->row.trial)) {
       last = &record->read[i];
     }
@@ -144,6 +200,14 @@ PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream&
                   " trials still to run: the record was changed");
   }
   result.first_trial = last != nullptr ? last->row.trial + 1 : 1;
+  // The same text saved again (a spreadsheet's CRLF, an editor's byte-order mark) is the
+  // same plan; the rows from now on carry the file's own SHA-256.
+  if (const std::string then = earlier_forms(result, options.observer, record->rows); !then.empty()) {
+    err << "baldwin: " << *options.plan_path << " differs from the plan file of the earlier rows of this run "
+        << "only in its line ends or byte-order mark (then " << then << ", now " << plan::describe(result.plan.form)
+        << "): the text is the same, so the run goes on, and its new rows carry the file's present plan_sha256 "
+        << result.plan.sha256 << "\n";
+  }
   return result;
 }
 
@@ -174,6 +238,8 @@ plan::RunSettings run_settings(const Options& options, std::uint32_t clock_seed)
           options.repetitions.value_or(1)};
 }
 
+std::string run_lock_path(const std::string& log_path) { return log_path + ".lock"; }
+
 plan::Starts window_starts() { return {stored_text_value("Edit4"), stored_text_value("Edit13")}; }
 
 std::string plan_refusal_for_version(const std::string& path, int version) {
@@ -186,7 +252,7 @@ std::string plan_refusal_for_version(const std::string& path, int version) {
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   try {
     return make_run(options, clock_seed, err);
-  } catch (const std::exception& e) {  // PlanError, Refusal
+  } catch (const std::exception& e) {  // a Refusal, or anything else that stops the run
     err << "baldwin: " << e.what() << "\n";
     return std::nullopt;
   }

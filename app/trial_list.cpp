@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/plan_run.h"
-#include "plan/plan_file.h"
+#include "plan/load_plan.h"
 #include "plan/trial_order.h"
 #include "record/trial_row.h"
 
@@ -21,13 +21,15 @@ constexpr const char* kListHeader =
 
 int list_trials(const Options& options, std::uint32_t clock_seed, std::ostream& out, std::ostream& err) {
   const plan::RunSettings run = run_settings(options, clock_seed);
-  std::vector<plan::PlannedTrial> trials;
-  try {
-    trials = plan::plan_trials(plan::load_plan(*options.plan_path), run, window_starts());
-  } catch (const plan::PlanError& e) {
-    err << "baldwin: " << e.what() << "\n";
+  const plan::Checked<plan::Plan> loaded = plan::load_plan(*options.plan_path);
+  const plan::Checked<std::vector<plan::PlannedTrial>> listed =
+      loaded.value ? plan::plan_trials(*loaded.value, run, window_starts())
+                   : plan::Checked<std::vector<plan::PlannedTrial>>{std::nullopt, loaded.problem};
+  if (!listed.value) {
+    err << "baldwin: " << listed.problem << "\n";
     return 2;
   }
+  const std::vector<plan::PlannedTrial>& trials = *listed.value;
   std::string text = kListHeader;
   const std::string seed = std::to_string(run.seed);
   for (const plan::PlannedTrial& t : trials) {

@@ -59,6 +59,20 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
+bool is_shift_jis(std::string_view text, bool* two_byte) {
+  bool pair = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 || (byte >= 0xA1 && byte <= 0xDF)) continue;
+    if (!((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) || i + 1 >= text.size()) return false;
+    const auto second = static_cast<unsigned char>(text[++i]);
+    if (second < 0x40 || second == 0x7F || second > 0xFC) return false;
+    pair = true;
+  }
+  if (two_byte != nullptr) *two_byte = pair;
+  return true;
+}
+
 Reader::Reader(std::string_view bytes) : bytes_(bytes) {
   utf16_ = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
   if (bytes.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();

@@ -66,4 +66,10 @@ std::vector<Record> read_all(std::string_view bytes);
 // Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
 bool is_utf8(std::string_view text);
 
+// Text as Japanese Windows and its spreadsheets save it (Shift_JIS, code page 932): each
+// byte above 0x7F a half-width katakana (0xA1 to 0xDF) or the first of a two-byte
+// character (0x81 to 0x9F, 0xE0 to 0xFC) with its second (0x40 to 0x7E, 0x80 to 0xFC).
+// `two_byte` tells whether there was one of those.
+bool is_shift_jis(std::string_view text, bool* two_byte = nullptr);
+
 }  // namespace csv

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Where a broken-off run of a plan goes on: at the first planned trial that has no row in
-// the record, with the plan, seed, order and repetitions the earlier rows were made with.
-// Nothing is resumed by guessing: anything else is refused with the reason.
+// Where a broken-off run of a plan goes on: at the first planned trial that has no
+// finished row in the record, with the plan, seed, order and repetitions the earlier rows
+// were made with. Nothing is resumed by guessing, and no second run of a plan starts
+// while the observer has one that is not finished: anything else is refused with the
+// reason.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -21,10 +23,32 @@ struct RecordedTrial {
   std::string plan_sha256;  // empty: a row without a plan
   RunSettings run;
   int position = 0;
-  // false for a trial that the closing window ended: the observer never finished it, so
-  // a resumed run gives it again.
+  // false for a trial the observer did not finish (broken off by the closing window, or
+  // without a setting): a resumed run gives it again.
   bool finished = true;
 };
+
+// A run of the plan that the record holds for one observer.
+struct RecordedRun {
+  RunSettings run;
+  std::size_t trials = 0;    // the run's trials; 0 when no run of the plan has these settings
+  std::size_t recorded = 0;  // of them, those with a finished row
+  bool finished() const { return trials > 0 && recorded == trials; }
+};
+
+// "seed 7, order random, repetitions 2: 23 of 56 trials recorded".
+std::string describe(const RecordedRun& run);
+
+// The runs of `plan` (of its text in any form) that `rows` hold for `observer`, in the
+// order the record first shows them.
+std::vector<RecordedRun> recorded_runs(const Plan& plan, Starts starts, const std::string& observer,
+                                       std::span<const RecordedTrial> rows);
+
+// Why a new run of `plan` with `run` may not start for `observer`: the record holds a
+// run of theirs that is not finished (which --resume goes on with), or one with these
+// very settings (two runs that no resume could tell apart). Empty when it may start.
+std::string new_run_refusal(const Plan& plan, Starts starts, const std::string& observer, const RunSettings& run,
+                            std::span<const RecordedTrial> rows);
 
 // What the command line says: the observer, and the settings given with --resume (the
 // others are taken from the record).
@@ -49,5 +73,10 @@ struct ResumeResult {
 
 ResumeResult resume(const Plan& plan, Starts starts, const ResumeRequest& request,
                     std::span<const RecordedTrial> rows);
+
+// How an observer ID given differs from one in the record, when only by blanks, upper
+// and lower case or leading zeros (a spreadsheet reads 001 as the number 1): "leading
+// zeros"; empty when they differ otherwise or not at all.
+std::string near_miss(std::string_view given, std::string_view recorded);
 
 }  // namespace plan

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plan/trial_order.h"
 
+#include <algorithm>
 #include <span>
 
 #include "plan/pcg32.h"
@@ -28,9 +29,11 @@ std::optional<Order> order_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, Starts starts) {
+Checked<std::vector<PlannedTrial>> plan_trials(const Plan& plan, const RunSettings& run, Starts starts) {
   if (run.repetitions < kRepetitionsRange.least || run.repetitions > kRepetitionsRange.most) {
-    throw std::invalid_argument("repetitions out of range");
+    return {std::nullopt, plan.file_name + ": " + std::to_string(run.repetitions) + " repetitions, where a run has " +
+                              std::to_string(kRepetitionsRange.least) + " to " +
+                              std::to_string(kRepetitionsRange.most)};
   }
   std::size_t total = 0;
   int most_repetitions = 0;
@@ -39,8 +42,8 @@ std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, 
     most_repetitions = std::max(most_repetitions, repetitions_of(condition, run));
   }
   if (total > kMostTrials) {
-    throw PlanError(plan.file_name + ": " + std::to_string(total) + " trials, more than the " +
-                    std::to_string(kMostTrials) + " a plan may have");
+    return {std::nullopt, plan.file_name + ": " + std::to_string(total) + " trials, more than the " +
+                              std::to_string(kMostTrials) + " a plan may have"};
   }
 
   std::vector<PlannedTrial> trials;
@@ -71,7 +74,7 @@ std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, 
     if (run.order == Order::random) shuffle(std::span(trials).subspan(first), random);
   }
   for (std::size_t i = 0; i < trials.size(); ++i) trials[i].position = static_cast<int>(i) + 1;
-  return trials;
+  return {std::move(trials), {}};
 }
 
 }  // namespace plan

@@ -46,8 +46,8 @@ struct PlannedTrial {
   bool operator==(const PlannedTrial&) const = default;
 };
 
-// Throws PlanError when the run would have more than kMostTrials trials, and
-// std::invalid_argument for repetitions outside kRepetitionsRange.
-std::vector<PlannedTrial> plan_trials(const Plan& plan, const RunSettings& run, Starts starts);
+// The run's trials in their order; refused when it would have more than kMostTrials
+// trials, or repetitions outside kRepetitionsRange (a record changed by hand).
+Checked<std::vector<PlannedTrial>> plan_trials(const Plan& plan, const RunSettings& run, Starts starts);
 
 }  // namespace plan

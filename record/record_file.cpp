@@ -142,14 +142,19 @@ void RecordFile::open_file() {
 }
 
 Format RecordFile::read_header(int fd, off_t size) const {
-  std::string start(static_cast<std::size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
-  const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
-  start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  const FormatRead read = read_format(start);
-  if (!read.format) {
-    throw CannotUseFile(path_ + ": the file exists and " + read.problem +
-                        "; give a new file or one written by baldwin");
+  // The whole file: a record that a spreadsheet saved again as Shift_JIS may show it in
+  // any row.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  bytes.resize(got);
+  const FormatRead read = read_format(bytes);
+  if (!read.format) throw CannotUseFile(path_ + ": the file exists and " + read.problem + "; " + read.remedy);
   return *read.format;
 }
 

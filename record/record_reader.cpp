@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "record/record_reader.h"
 
+#include <algorithm>
+
 #include "csv/reader.h"
 
 namespace record {
@@ -42,7 +44,26 @@ std::string header_difference(const std::vector<std::string>& got) {
   return column + " " + quoted(got[same]) + " is not a column of a baldwin record";
 }
 
-FormatRead format_of(const std::optional<csv::Record>& header, bool utf16) {
+// The line (from 1) where a record that a spreadsheet saved again as Shift_JIS shows it
+// first: its header still plain ASCII, every line with other bytes Shift_JIS text, not
+// UTF-8, and at least one two-byte character among them. None for a record in UTF-8,
+// where a line of bytes that are not UTF-8 is damage that costs that line alone.
+std::optional<int> shift_jis_line(std::string_view bytes) {
+  std::optional<int> first;
+  int line = 1;
+  for (std::size_t begin = 0; begin < bytes.size(); ++line) {
+    const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+    const std::string_view text = bytes.substr(begin, end - begin);
+    begin = end + 1;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) continue;
+    bool two_byte = false;
+    if (csv::is_utf8(text) || !csv::is_shift_jis(text, &two_byte)) return std::nullopt;
+    if (two_byte && !first) first = line;
+  }
+  return first;
+}
+
+FormatRead format_of(const std::optional<csv::Record>& header, bool utf16, std::string_view bytes) {
   if (utf16) return {std::nullopt, "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"};
   if (!header || header->line_end.empty()) {
     return {std::nullopt, "its first line, the header of a baldwin record, has no line end"};
@@ -51,6 +72,13 @@ FormatRead format_of(const std::optional<csv::Record>& header, bool utf16) {
   if (!version) {
     return {std::nullopt,
             "its header is not that of a baldwin record (" + header_difference(header->fields) + ")"};
+  }
+  if (const std::optional<int> line = shift_jis_line(bytes)) {
+    return {std::nullopt,
+            "is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line " +
+                std::to_string(*line) + " is Shift_JIS, not UTF-8), and a record takes only UTF-8",
+            "convert it to UTF-8 first (in the spreadsheet, save it as \"CSV UTF-8\"; or iconv -f CP932 -t UTF-8), "
+            "or give a new file"};
   }
   return {Format{*version, std::string(header->line_end)}, {}};
 }
@@ -78,7 +106,7 @@ std::string unreadable_because(const csv::Record& record, const std::vector<std:
 
 FormatRead read_format(std::string_view bytes) {
   csv::Reader reader(bytes);
-  return format_of(reader.next(), reader.utf16());
+  return format_of(reader.next(), reader.utf16(), bytes);
 }
 
 RecordRead read_record(std::string_view bytes) {
@@ -86,8 +114,8 @@ RecordRead read_record(std::string_view bytes) {
   const std::optional<csv::Record> header = reader.next();
   RecordContents contents;
   if (!header && !reader.utf16()) return {std::move(contents), {}};
-  FormatRead format = format_of(header, reader.utf16());
-  if (!format.format) return {std::nullopt, std::move(format.problem)};
+  FormatRead format = format_of(header, reader.utf16(), bytes);
+  if (!format.format) return {std::nullopt, std::move(format.problem), std::move(format.remedy)};
   contents.format = *format.format;
 
   const std::vector<std::string_view> columns = column_names(contents.format.version);

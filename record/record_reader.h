@@ -22,14 +22,20 @@ struct Format {
   std::string line_end = "\n";
 };
 
+// What the user is told to do with a file that is no record we can add to.
+inline constexpr std::string_view kGiveAnotherFile = "give a new file or one written by baldwin";
+
 struct FormatRead {
   std::optional<Format> format;
   // Why there is none, to follow "the file exists and ": "its header is not that of a
   // baldwin record (column 1 is "name" where a baldwin record has "observer")".
   std::string problem;
+  std::string remedy = std::string(kGiveAnotherFile);  // what to do about it
 };
 
-// The header at the start of a record's bytes; `bytes` need to hold only its first line.
+// The header at the start of a record's bytes. Given the whole file, it refuses a record
+// that a spreadsheet saved again as Shift_JIS too: rows in UTF-8 would follow rows in
+// Shift_JIS.
 FormatRead read_format(std::string_view bytes);
 
 struct ReadRow {
@@ -61,6 +67,7 @@ struct RecordContents {
 struct RecordRead {
   std::optional<RecordContents> contents;  // none: the bytes are no baldwin record
   std::string problem;                     // why, as read_format says it
+  std::string remedy{};
 };
 
 // A whole record file's bytes. An empty file is a record without rows.

@@ -93,7 +93,14 @@ std::string summary(const std::vector<TrialRow>& rows, const RowsKept& where) {
     Stats px, pct;
   };
   std::map<std::tuple<std::string, std::int32_t, std::int32_t>, Condition> by_condition;
+  // Only finished trials are counted: not a plan's trial that the closing window broke off
+  // (--resume gives it again), nor one without a setting.
+  std::size_t broken_off = 0, no_setting = 0;
   for (const TrialRow& row : rows) {
+    if (!finished(row)) {
+      ++(row.final_length ? broken_off : no_setting);
+      continue;
+    }
     Condition& c = by_condition[{std::string(shape_name(row.shape)), row.test_length, row.figure_size}];
     ++c.trials;
     if (const std::optional<std::int64_t> px = constant_error_px(row)) c.px.add(static_cast<double>(*px));
@@ -105,16 +112,26 @@ std::string summary(const std::vector<TrialRow>& rows, const RowsKept& where) {
   const std::size_t written = rows.size() - where.unwritten - where.saved_elsewhere;
   std::string out = "baldwin: ";
   if (where.unwritten == 0 && where.saved_elsewhere == 0) {
-    out += trials(rows.size()) + " recorded in " + where.path + "\n";
+    out += trials(rows.size()) + " recorded in " + where.path;
   } else {
     out += trials(rows.size()) + ": " + std::to_string(written) + " written to " + where.path;
     if (where.saved_elsewhere > 0) {
       out += ", " + std::to_string(where.saved_elsewhere) + " saved to " + where.other_path;
     }
     if (where.unwritten > 0) out += ", " + std::to_string(where.unwritten) + " not written";
-    out += "\n";
   }
-  if (rows.empty()) return out;
+  const std::size_t counted = rows.size() - broken_off - no_setting;
+  if (counted < rows.size()) {
+    std::vector<std::string> left_out;
+    if (no_setting > 0) left_out.push_back(std::to_string(no_setting) + " without a final length");
+    if (broken_off > 0) {
+      left_out.push_back(std::to_string(broken_off) + " broken off by the closing window, which --resume gives again");
+    }
+    out += (counted == 0 ? "; none finished" : "; the table counts the " + std::to_string(counted) + " finished") +
+           " (left out: " + left_out.front() + (left_out.size() > 1 ? ", " + left_out.back() : "") + ")";
+  }
+  out += "\n";
+  if (counted == 0) return out;
   char line[160];
   std::snprintf(line, sizeof line, "%-7s %11s %11s %6s %9s %9s %9s %9s\n", "shape", "test_length",
                 "figure_size", "trials", "mean_px", "sd_px", "mean_pct", "sd_pct");

@@ -300,6 +300,10 @@ std::string_view ended_by_name(EndedBy ended_by) {
   return "";
 }
 
+bool finished(const TrialRow& row) {
+  return row.final_length.has_value() && !(row.plan && row.ended_by == EndedBy::window_closed);
+}
+
 std::optional<std::int64_t> constant_error_px(const TrialRow& row) {
   if (!row.final_length) return std::nullopt;
   return std::int64_t{*row.final_length} - row.test_length;

@@ -97,6 +97,12 @@ std::optional<TimePoint> from_iso8601_utc(std::string_view text);
 std::string_view shape_name(std::int32_t shape);  // the shape's name, or none
 std::string_view ended_by_name(EndedBy ended_by);
 
+// Whether the row is of a finished trial, one that analyses count: it has a setting (a
+// final length), and, if it is a plan's, the observer ended it. A plan's trial that the
+// closing window broke off (a close, a signal, a logout) is given again by --resume;
+// without a plan a closed window ends the run's last trial, which counts.
+bool finished(const TrialRow& row);
+
 // final - test, without the 32-bit wrap-around; none without a final length.
 std::optional<std::int64_t> constant_error_px(const TrialRow& row);
 // The same in thousandths of a per cent of the test length, as the record writes it

@@ -19,8 +19,9 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
-  # the tests read the record's CSV files back with Python's csv module
-  python3
+  # the tests read the record's CSV files back with Python's csv module, and run the
+  # README's pandas and R snippets on a record
+  python3 python3-pandas r-base-core
   # a locale that writes a decimal comma (de_DE.UTF-8), made by the tests with localedef
   locales
   # the installed files' checks and the Debian package

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "digest/sha256.h"
+#include "plan/load_plan.h"
 #include "plan/pcg32.h"
 #include "plan/plan_file.h"
 #include "plan/resume.h"
@@ -136,7 +137,18 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
       {"full-width digits",
        std::string(kHead) + "square,80,６０\n",
        {},
-       "design.csv, line 2, column 3 (test_length): '６０' is not a whole number"},
+       "design.csv, line 2, column 3 (test_length): '６０' is not a whole number: it holds full-width digits "
+       "(全角); type it in half-width characters (半角): 60"},
+      {"a full-width space after the number",
+       "shape,figure_size,test_length,start_length\nsquare,１２０　,60,－５\n",
+       {},
+       "design.csv, line 2, column 2 (figure_size): '１２０　' is not a whole number: it holds full-width digits "
+       "and spaces (全角); type it in half-width characters (半角): 120"},
+      {"full-width digits out of range, and a full-width sign",
+       "shape,figure_size,test_length,start_length\nsquare,80,60,－５\n",
+       {},
+       "design.csv, line 2, column 4 (start_length): '－５' is not a whole number: it holds full-width signs "
+       "and digits (全角)"},
       {"a long text is cut on a character boundary",
        std::string(kHead) + "square," + repeated("あ", 20) + ",60\n",
        {},
@@ -170,6 +182,19 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
        {},
        "design.csv, line 2, column 1: not UTF-8 text (a spreadsheet's Shift_JIS export?): save it as \"CSV "
        "UTF-8\""},
+      {"an Excel workbook",
+       std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml\x90\xB3",
+       {},
+       "design.csv: the file is an Excel workbook, not CSV: save it as \"CSV UTF-8\""},
+      {"an old Excel workbook",
+       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10),
+       {},
+       "design.csv: the file is an Excel workbook, not CSV: save it as \"CSV UTF-8\""},
+      {"an OpenDocument spreadsheet",
+       std::string("PK\x03\x04", 4) + std::string(26, '\0') + "mimetypeapplication/vnd.oasis.opendocument.spreadsheet",
+       {},
+       "design.csv: the file is an OpenDocument spreadsheet, not CSV: save it as \"Text CSV\" with the character "
+       "set UTF-8"},
       {"UTF-16 export",
        "\xFF\xFEs\0h\0a\0p\0e\0",
        {},
@@ -185,11 +210,11 @@ TEST(PlanFile, ReadsWhatSpreadsheetsSaveAndNamesWhereAPlanIsWrong) {
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      EXPECT_EQ(plan::parse_conditions(c.text, "design.csv"), c.conditions);
-      EXPECT_EQ("", c.message) << "accepted";
-    } catch (const plan::PlanError& e) {
-      EXPECT_EQ(e.what(), c.message);
+    const plan::Checked<std::vector<Condition>> read = plan::parse_conditions(c.text, "design.csv");
+    EXPECT_EQ(read.problem, c.message);
+    EXPECT_EQ(read.value.has_value(), c.message.empty());
+    if (read.value) {
+      EXPECT_EQ(*read.value, c.conditions);
     }
   }
 }
@@ -199,10 +224,50 @@ class PlanLoad : public ::testing::Test, protected test_support::TempFolder {};
 TEST_F(PlanLoad, NamesThePlanByItsFileNameAndTheHashOfItsBytes) {
   const std::string bytes = "\xEF\xBB\xBFshape,figure_size,test_length\r\n円,80,60\r\n";
   test_support::write_text(at("design.csv"), bytes);
-  const plan::Plan loaded = plan::load_plan(at("design.csv"));
+  const plan::Plan loaded = plan::load_plan(at("design.csv")).value.value();
   EXPECT_EQ(loaded.file_name, "design.csv");
   EXPECT_EQ(loaded.sha256, digest::sha256_hex(bytes));  // of the bytes, byte-order mark and all
   EXPECT_EQ(loaded.conditions, (std::vector<Condition>{{1, 2, kCircle, 80, 60, {}, {}}}));
+}
+
+// A spreadsheet or an editor that saves the plan again may change its line ends and its
+// byte-order mark and nothing else: the rows of the file as it was are still this plan's.
+TEST_F(PlanLoad, KnowsItsTextInOtherLineEndsAndByteOrderMark) {
+  const std::string text = "shape,figure_size,test_length\n円,80,60\n\"square\",40,60\n";
+  const auto replaced = [&text](std::string_view line_end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string(line_end) : std::string(1, c);
+    return out;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, plan::TextForm>> forms = {
+      {text, {"LF", false}},
+      {bom + replaced("\r\n"), {"CRLF", true}},
+      {replaced("\r\n"), {"CRLF", false}},
+      {bom + text, {"LF", true}},
+      {replaced("\r"), {"CR", false}},
+  };
+  for (const auto& [bytes, form] : forms) {
+    SCOPED_TRACE(plan::describe(form));
+    test_support::write_text(at("design.csv"), bytes);
+    const plan::Plan loaded = plan::load_plan(at("design.csv")).value.value();
+    EXPECT_EQ(loaded.form, form);
+    EXPECT_EQ(loaded.other_forms.size(), 5u);
+    for (const auto& [other_bytes, other_form] : forms) {
+      const std::string digest = digest::sha256_hex(other_bytes);
+      EXPECT_TRUE(loaded.same_text(digest)) << plan::describe(other_form);
+      const plan::FormDigest* other = loaded.other_form(digest);
+      if (other_form == form) {
+        EXPECT_EQ(other, nullptr);
+      } else {
+        ASSERT_NE(other, nullptr) << plan::describe(other_form);
+        EXPECT_EQ(other->form, other_form);
+      }
+    }
+    // An edit is another text in every form.
+    EXPECT_FALSE(loaded.same_text(digest::sha256_hex("shape,figure_size,test_length\n円,80,60\n")));
+    EXPECT_FALSE(loaded.same_text(digest::sha256_hex(text + "\n")));
+  }
 }
 
 TEST_F(PlanLoad, RefusesWhatCannotBeAPlan) {
@@ -213,12 +278,9 @@ TEST_F(PlanLoad, RefusesWhatCannotBeAPlan) {
       {at("huge.csv"), at("huge.csv") + ": larger than 1 MiB, which no plan is"},
   };
   for (const auto& [path, message] : cases) {
-    try {
-      plan::load_plan(path);
-      ADD_FAILURE() << path << " accepted";
-    } catch (const plan::PlanError& e) {
-      EXPECT_EQ(e.what(), message);
-    }
+    const plan::Checked<plan::Plan> loaded = plan::load_plan(path);
+    EXPECT_FALSE(loaded.value) << path << " accepted";
+    EXPECT_EQ(loaded.problem, message);
   }
 }
 
@@ -293,7 +355,7 @@ TEST(TrialOrder, SequentialKeepsTheFileOrderRepetitionByRepetition) {
       "design.csv",
       "ab12",
       {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 70, 100, 3}, {3, 5, kSquare, 80, 60, {}, 1}}};
-  const std::vector<PlannedTrial> trials = plan::plan_trials(p, {7, Order::sequential, 2}, {25, 175});
+  const std::vector<PlannedTrial> trials = plan::plan_trials(p, {7, Order::sequential, 2}, {25, 175}).value.value();
   const std::vector<Key> expected = {{1, 1, 25}, {1, 1, 175}, {2, 1, 100}, {3, 1, 25}, {3, 1, 175},
                                      {1, 2, 25}, {1, 2, 175}, {2, 2, 100}, {2, 3, 100}};
   EXPECT_EQ(keys(trials), expected);
@@ -311,13 +373,13 @@ TEST(TrialOrder, SequentialKeepsTheFileOrderRepetitionByRepetition) {
 
 TEST(TrialOrder, TheSeedDrawsEachRepetitionsOrderAndOnlyThat) {
   const plan::Plan p = classic_plan();
-  const std::vector<PlannedTrial> sequential = plan::plan_trials(p, {0, Order::sequential, 2}, {});
+  const std::vector<PlannedTrial> sequential = plan::plan_trials(p, {0, Order::sequential, 2}, {}).value.value();
   ASSERT_EQ(sequential.size(), 56u);
   std::set<std::vector<Key>> orders;
   for (std::uint32_t seed : {0u, 1u, 2u, 3u, 42u, 4294967295u}) {
     SCOPED_TRACE(seed);
-    const std::vector<PlannedTrial> trials = plan::plan_trials(p, {seed, Order::random, 2}, {});
-    EXPECT_EQ(trials, plan::plan_trials(p, {seed, Order::random, 2}, {}));
+    const std::vector<PlannedTrial> trials = plan::plan_trials(p, {seed, Order::random, 2}, {}).value.value();
+    EXPECT_EQ(trials, plan::plan_trials(p, {seed, Order::random, 2}, {}).value);
     orders.insert(keys(trials));
     // The first 28 trials are repetition 1, each condition from each start once.
     for (std::size_t half = 0; half < 2; ++half) {
@@ -339,14 +401,11 @@ TEST(TrialOrder, TheSeedDrawsEachRepetitionsOrderAndOnlyThat) {
 TEST(TrialOrder, RefusesARunOfMoreTrialsThanAPlanMayHave) {
   plan::Plan p{"design.csv", "ab12", {}};
   for (int i = 1; i <= 50; ++i) p.conditions.push_back({i, i + 1, kSquare, 80, 60, {}, {}});
-  EXPECT_EQ(plan::plan_trials(p, {1, Order::random, 100}, {}).size(), plan::kMostTrials);
+  EXPECT_EQ(plan::plan_trials(p, {1, Order::random, 100}, {}).value.value().size(), plan::kMostTrials);
   p.conditions.push_back({51, 52, kSquare, 80, 60, 30, 1});
-  try {
-    plan::plan_trials(p, {1, Order::random, 100}, {});
-    ADD_FAILURE() << "accepted";
-  } catch (const plan::PlanError& e) {
-    EXPECT_STREQ(e.what(), "design.csv: 10001 trials, more than the 10000 a plan may have");
-  }
+  const plan::Checked<std::vector<PlannedTrial>> refused = plan::plan_trials(p, {1, Order::random, 100}, {});
+  EXPECT_FALSE(refused.value);
+  EXPECT_EQ(refused.problem, "design.csv: 10001 trials, more than the 10000 a plan may have");
 }
 
 struct ResumeCase {
@@ -359,8 +418,12 @@ struct ResumeCase {
 };
 
 TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
-  const plan::Plan p{
-      "design.csv", "ab12", {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}}};
+  // Saved again with CRLF line ends, the plan's bytes had the SHA-256 "ab12crlf".
+  const plan::Plan p{"design.csv",
+                     "ab12",
+                     {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+                     {},
+                     {{{"CRLF", false}, "ab12crlf"}}};
   const RunSettings run7{7, Order::random, 1};
   const RunSettings run9{9, Order::random, 1};
   const auto row = [](std::string observer, std::string sha, RunSettings run, int position) {
@@ -390,11 +453,40 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {0, 2, 3},
        "",
        9},
+      {"rows of the same text saved with other line ends",
+       {row("P01", "ab12crlf", run7, 1), row("P01", "ab12", run7, 2)},
+       {"P01", {}, {}, {}},
+       {2, 3},
+       ""},
+      {"of two runs, the one not finished",
+       {row("P01", "ab12", run7, 1), row("P01", "ab12", run7, 2), row("P01", "ab12", run9, 1),
+        row("P01", "ab12crlf", run7, 3), row("P01", "ab12", run7, 4)},
+       {"P01", {}, {}, {}},
+       {1, 2, 3},
+       "",
+       9},
       {"no rows of this observer",
        {no_plan, row("P02", "ab12", run7, 1)},
        {"P01", {}, {}, {}},
        {},
-       "the record holds no rows of " + of + ": start without --resume"},
+       "the record holds no rows of " + of +
+           ", only for observer 'P02': to go on with a run, give --observer as the record has it; start without "
+           "--resume only for a new observer"},
+      {"an ID that a spreadsheet or a slip changed",
+       {row("001", "ab12", run7, 1), row("P01", "ab12", run7, 1), row("p 01", "ab12crlf", run7, 2),
+        row("01", "ef56", run7, 1)},
+       {"1", {}, {}, {}},
+       {},
+       "the record holds no rows of plan design.csv for observer '1', only for observers '001' (the same but "
+       "for leading zeros), 'P01' and 'p 01': to go on with a run, give --observer as the record has it; start "
+       "without --resume only for a new observer"},
+      {"an ID typed in lower case with a blank",
+       {row("P01", "ab12", run7, 1)},
+       {"p01 ", {}, {}, {}},
+       {},
+       "the record holds no rows of plan design.csv for observer 'p01 ', only for observer 'P01' (the same but "
+       "for blanks and upper and lower case): to go on with a run, give --observer as the record has it; start "
+       "without --resume only for a new observer"},
       {"rows of other plans only",
        {plan::RecordedTrial{"P01", "other.csv", "ef56", run7, 1},
         plan::RecordedTrial{"P01", "third.csv", "ef57", run7, 1},
@@ -428,9 +520,9 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
        {row("P01", "ab12", run7, 1), row("P01", "ab12", run9, 1)},
        {"P01", {}, {}, {}},
        {},
-       "the record holds 2 runs of " + of +
-           " (seed 7, order random, repetitions 1; seed 9, order random, repetitions 1): choose one with "
-           "--seed, --order or --repetitions"},
+       "the record holds 2 unfinished runs of " + of +
+           " (seed 7, order random, repetitions 1: 1 of 4 trials recorded; seed 9, order random, repetitions 1: "
+           "1 of 4 trials recorded): choose one with --seed, --order or --repetitions"},
       {"all done",
        {row("P01", "ab12", run7, 4), row("P01", "ab12", run7, 2), row("P01", "ab12", run7, 1),
         row("P01", "ab12", run7, 3)},
@@ -461,9 +553,62 @@ TEST(Resume, GoesOnWithTheFirstPlannedTrialWithoutARowOrSaysWhyNot) {
     ASSERT_TRUE(result.resumption);
     const RunSettings run{c.seed, Order::random, 1};
     EXPECT_EQ(result.resumption->run, run);
-    EXPECT_EQ(result.resumption->trials, plan::plan_trials(p, run, {}));
+    EXPECT_EQ(result.resumption->trials, plan::plan_trials(p, run, {}).value);
     EXPECT_EQ(result.resumption->missing, c.missing);
     EXPECT_EQ(result.resumption->recorded, 4 - c.missing.size());
+  }
+}
+
+// A start without --resume while the observer has a run of the plan that is not finished
+// would begin a second run beside it: refused, naming the run and --resume.
+TEST(NewRun, IsRefusedWhileTheObserverHasAnUnfinishedRunOfThePlan) {
+  const plan::Plan p{"design.csv",
+                     "ab12",
+                     {{1, 2, kSquare, 20, 60, {}, {}}, {2, 3, kCircle, 40, 60, {}, {}}},
+                     {},
+                     {{{"CRLF", true}, "ab12crlf"}}};
+  const RunSettings run7{7, Order::random, 1};
+  const RunSettings run9{9, Order::random, 1};
+  const auto row = [](std::string observer, std::string sha, RunSettings run, int position, bool finished = true) {
+    return plan::RecordedTrial{std::move(observer), "design.csv", std::move(sha), run, position, finished};
+  };
+  const auto all_four = [&row](std::string observer, RunSettings run) {
+    std::vector<plan::RecordedTrial> rows;
+    for (int position = 1; position <= 4; ++position) rows.push_back(row(observer, "ab12", run, position));
+    return rows;
+  };
+  const std::string resume_it = "): add --resume to go on with it, or give another file to --log for a new run";
+  const struct {
+    const char* what;
+    std::vector<plan::RecordedTrial> rows;
+    std::string refusal;
+  } cases[] = {
+      {"a record without rows", {}, ""},
+      {"an unfinished run", {row("P01", "ab12", run7, 2)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 1 of 4 trials recorded" + resume_it},
+      {"an unfinished run of the file with other line ends and byte-order mark",
+       {row("P01", "ab12crlf", run7, 1), row("P01", "ab12crlf", run7, 1), row("P01", "ab12", run7, 3)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 2 of 4 trials recorded" + resume_it},
+      {"trials broken off only", {row("P01", "ab12", run7, 1, false)},
+       "observer 'P01' has an unfinished run of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 0 of 4 trials recorded" + resume_it},
+      {"two unfinished runs", {row("P01", "ab12", run7, 1), row("P01", "ab12", {3, Order::sequential, 2}, 8)},
+       "observer 'P01' has 2 unfinished runs of plan design.csv in the record (seed 7, order random, "
+       "repetitions 1: 1 of 4 trials recorded; seed 3, order sequential, repetitions 2: 1 of 8 trials "
+       "recorded): add --resume and --seed to go on with one, or give another file to --log for a new run"},
+      {"a finished run", all_four("P01", run7), ""},
+      {"a finished run with the very settings of the new one", all_four("P01", run9),
+       "the record holds a run of plan design.csv for observer 'P01' with seed 9, order random, repetitions 1 "
+       "already: give another --seed for another run"},
+      {"another observer's unfinished run, another plan's, and a record changed by hand",
+       {row("P02", "ab12", run7, 1), row("P01", "cd34", run7, 1), row("P01", "ab12", {7, Order::random, 0}, 1)},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plan::new_run_refusal(p, {}, "P01", run9, c.rows), c.refusal);
   }
 }
 

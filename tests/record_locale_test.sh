@@ -72,11 +72,13 @@ assert got == want, f"{got} != {want}"
 
 def summary(path):
     lines = open(path, encoding="utf-8").read().splitlines()
+    if len(lines) == 1:  # no trial finished: no table
+        return []
     assert lines[1].split() == ["shape", "test_length", "figure_size", "trials", "mean_px", "sd_px",
                                 "mean_pct", "sd_pct"], lines
     return [line.split() for line in lines[2:]]
-assert summary(out1) == [["circle", "320", "80", "1", "-259.00", "-", "-80.94", "-"],
-                         ["square", "320", "80", "1", "1.00", "-", "0.31", "-"]], summary(out1)
-assert summary(out2) == [["circle", "320", "80", "1", "-259.00", "-", "-80.94", "-"]], summary(out2)
+# The second trial, broken off by SIGTERM both times, is not a finished trial.
+assert summary(out1) == [["square", "320", "80", "1", "1.00", "-", "0.31", "-"]], summary(out1)
+assert summary(out2) == [], summary(out2)
 PY
 echo "PASS: under de_DE.UTF-8 the rows keep the header's columns and decimal points, the summary too, and --resume goes on"

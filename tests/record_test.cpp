@@ -249,8 +249,8 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
     std::string reason;  // empty: no line is unread
   } cases[] = {
       {"a blank line", "\n", ""},
-      {"an observer not UTF-8 (a Shift_JIS export)", with("P01", "\x93\x63\x92\x86"),
-       "column 1 (observer): not UTF-8 text"},
+      // Not Shift_JIS either: a whole record in Shift_JIS is refused (SaysWhyAFileIsNoRecord).
+      {"an observer not UTF-8", with("P01", "\x93\x63\x92\xFF"), "column 1 (observer): not UTF-8 text"},
       {"a stray quote", with("Edit13", "\"Edit13"),
        "column 12 (start_box): the quote that opens this field is never closed"},
       {"text after a closing quote", with("Edit13", "\"Edit\"13"),
@@ -309,6 +309,7 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
 
 TEST(RecordReader, SaysWhyAFileIsNoRecord) {
   const std::string header = record::header_line();
+  const std::string row = record::format_row(sample_row());
   const std::pair<std::string, std::string> cases[] = {
       {"name,age\nA,3\n", "its header is not that of a baldwin record (column 1 is \"name\" where a baldwin "
                           "record has \"observer\")"},
@@ -316,6 +317,9 @@ TEST(RecordReader, SaysWhyAFileIsNoRecord) {
                       "\"observer\")"},
       {header.substr(0, header.size() - 1), "its first line, the header of a baldwin record, has no line end"},
       {std::string("\xFF\xFEo\0b\0", 6), "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"},
+      {header + row + std::string(row).replace(0, 3, "\x93\x63\x92\x86") + row,
+       "is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 3 is Shift_JIS, not "
+       "UTF-8), and a record takes only UTF-8"},
   };
   for (const auto& [text, problem] : cases) {
     const record::RecordRead read = record::read_record(text);
@@ -381,6 +385,12 @@ TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
   const std::string bom = "\xEF\xBB\xBF";
   std::string quoted;
   for (std::string_view name : record::column_names()) quoted += (quoted.empty() ? "\"" : ",\"") + std::string(name) + "\"";
+  TrialRow japanese = sample_row();
+  japanese.observer = "被験者１";
+  const std::string utf8_row = record::format_row(japanese);
+  TrialRow damaged = sample_row();
+  damaged.observer = "P\x83\x41";
+  const std::string stray_row = record::format_row(damaged);
   const struct {
     const char* name;
     std::string content;
@@ -393,6 +403,9 @@ TEST(RecordFile, AcceptsItsHeaderAsSpreadsheetsAndOlderVersionsWriteIt) {
       {"quoted.csv", quoted + "\r\n", record::kRecordVersion, "\r\n"},
       {"version-1.csv", record::header_line(1) + record::format_row(sample_row(), 1), 1, "\n"},
       {"version-1-bom-crlf.csv", bom + record::header_line(1, "\r\n"), 1, "\r\n"},
+      // Bytes that read as Shift_JIS in one row of a record in UTF-8: a damaged line, not
+      // a record saved as Shift_JIS (it is left out when the record is read back).
+      {"damaged-line.csv", record::header_line() + utf8_row + stray_row, record::kRecordVersion, "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +426,12 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
   const std::string header = record::header_line(1);
   const std::string row = record::format_row(sample_row(), 1);
   const std::string without_line_end = header.substr(0, header.size() - 1);
+  // A record of Japanese observers that a spreadsheet saved again in its Shift_JIS.
+  std::string sjis_record = header;
+  for (int i = 0; i < 400; ++i) sjis_record += row;
+  TrialRow japanese = sample_row();
+  japanese.observer = "\x94\xED\x8C\xB1\x8E\xD2\x82P";  // 被験者１
+  sjis_record += record::format_row(sample_row(), 1) + record::format_row(japanese, 1);
   const struct {
     const char* name;
     std::string content;
@@ -430,6 +449,11 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
       {"header-without-line-end.csv", without_line_end, "has no line end"},
       {"half-a-row.csv", header + row.substr(0, 40), "incomplete"},
       {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + "P01,2026\r", "incomplete"},
+      // Far beyond the header: the whole file is looked at.
+      {"shift-jis.csv", sjis_record,
+       "the file exists and is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 403 "
+       "is Shift_JIS, not UTF-8), and a record takes only UTF-8; convert it to UTF-8 first (in the spreadsheet, "
+       "save it as \"CSV UTF-8\"; or iconv -f CP932 -t UTF-8), or give a new file"},
   };
   for (const auto& c : cases) {
     write_text(dir.at(c.name), c.content);
@@ -696,25 +720,65 @@ TEST_F(Recorder, SummaryPerConditionWithMeanAndSpread) {
   start(30, 0, 0);
   recorder.end_trial(EndedBy::next_trial, 3);
   start(30, 1);
-  recorder.end_trial(EndedBy::window_closed, std::nullopt);  // counted, but no setting
+  recorder.end_trial(EndedBy::window_closed, std::nullopt);  // recorded, but no setting to count
   const std::string table =
       "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n"
-      "circle           60          80      2     -5.00         -     -8.33         -\n"
+      "circle           60          80      1     -5.00         -     -8.33         -\n"
       "square            0          80      1      3.00         -         -         -\n"
       "square           60          80      2      2.00      5.66      3.33      9.43\n";
+  const std::string left_out = "; the table counts the 4 finished (left out: 1 without a final length)\n";
   const struct {
     std::size_t unwritten, saved;
     std::string first_line;
   } cases[] = {
-      {0, 0, "baldwin: 5 trials recorded in r.csv\n"},
-      {2, 0, "baldwin: 5 trials: 3 written to r.csv, 2 not written\n"},
-      {0, 2, "baldwin: 5 trials: 3 written to r.csv, 2 saved to other.csv\n"},
+      {0, 0, "baldwin: 5 trials recorded in r.csv" + left_out},
+      {2, 0, "baldwin: 5 trials: 3 written to r.csv, 2 not written" + left_out},
+      {0, 2, "baldwin: 5 trials: 3 written to r.csv, 2 saved to other.csv" + left_out},
   };
   for (const auto& c : cases) {
     const record::RowsKept where{"r.csv", c.unwritten, c.saved > 0 ? "other.csv" : "", c.saved};
     EXPECT_EQ(record::summary(recorder.finished(), where), c.first_line + table);
   }
   EXPECT_EQ(record::summary({}, {"r.csv", 0, "", 0}), "baldwin: 0 trials recorded in r.csv\n");
+}
+
+// Only finished trials are counted: a plan's trial that the closing window broke off is
+// given again by --resume, and counted twice it would shift the means; without a plan
+// the closing window ends the last trial, whose setting counts.
+TEST(Summary, CountsOnlyFinishedTrials) {
+  const auto trial = [](std::optional<std::int32_t> final_length, EndedBy ended_by, bool planned) {
+    TrialRow row;
+    row.test_length = 60;
+    row.figure_size = 80;
+    row.final_length = final_length;
+    row.ended_by = ended_by;
+    if (planned) row.plan = record::PlanPlace{"design.csv", "ab12", "random", 1, 4, 1, 1, 1};
+    return row;
+  };
+  const std::string head = "shape   test_length figure_size trials   mean_px     sd_px  mean_pct    sd_pct\n";
+  const std::string two = "square           60          80      2      9.00      4.24     15.00      7.07\n";
+  const struct {
+    const char* what;
+    std::vector<TrialRow> rows;
+    std::string summary;
+  } cases[] = {
+      {"a plan's trial broken off, then given again",
+       {trial(66, EndedBy::next_trial, true), trial(120, EndedBy::window_closed, true),
+        trial(72, EndedBy::next_trial, true)},
+       "baldwin: 3 trials recorded in r.csv; the table counts the 2 finished (left out: 1 broken off by the "
+       "closing window, which --resume gives again)\n" + head + two},
+      {"nothing finished",
+       {trial(std::nullopt, EndedBy::next_trial, true), trial(120, EndedBy::window_closed, true)},
+       "baldwin: 2 trials recorded in r.csv; none finished (left out: 1 without a final length, 1 broken off "
+       "by the closing window, which --resume gives again)\n"},
+      {"without a plan, the last trial ended by the closing window",
+       {trial(66, EndedBy::next_trial, false), trial(72, EndedBy::window_closed, false)},
+       "baldwin: 2 trials recorded in r.csv\n" + head + two},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(record::summary(c.rows, {"r.csv", 0, "", 0}), c.summary);
+  }
 }
 
 // The wall clock set back during a trial (by hand, or by the network's time) shows in

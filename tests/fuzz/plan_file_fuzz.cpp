@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as a plan file: a PlanError or conditions within the ranges, which read back
-// the same when written out plainly, and a list of trials that holds each of them.
+// Any bytes as a plan file: a problem that names the file, or conditions within the
+// ranges, which read back the same when written out plainly, and a list of trials that
+// holds each of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,13 +13,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<plan::Condition> conditions;
-  try {
-    conditions = plan::parse_conditions(text, "f.csv");
-  } catch (const plan::PlanError& e) {
-    if (std::string(e.what()).rfind("f.csv", 0) != 0) std::abort();
+  const plan::Checked<std::vector<plan::Condition>> read = plan::parse_conditions(text, "f.csv");
+  if (!read.value) {
+    if (read.problem.rfind("f.csv", 0) != 0) std::abort();
     return 0;
   }
+  const std::vector<plan::Condition>& conditions = *read.value;
 
   const auto within = [](std::int32_t value, plan::ValueRange range) {
     return value >= range.least && value <= range.most;
@@ -42,22 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              (c.repetitions ? std::to_string(*c.repetitions) : "") + "\n";
     trials += trials_of(c);
   }
-  std::vector<plan::Condition> again = plan::parse_conditions(plain, "plain.csv");
+  std::vector<plan::Condition> again = plan::parse_conditions(plain, "plain.csv").value.value();
   for (std::size_t i = 0; i < again.size(); ++i) again[i].line = conditions[i].line;
   if (again != conditions) std::abort();
 
   const plan::Plan p{"f.csv", "", conditions};
-  try {
-    const std::vector<plan::PlannedTrial> list =
-        plan::plan_trials(p, {static_cast<std::uint32_t>(size), plan::Order::random, 1}, {});
-    if (list.size() != trials) std::abort();
-    std::vector<std::size_t> seen(conditions.size() + 1, 0);
-    for (const plan::PlannedTrial& t : list) ++seen[static_cast<std::size_t>(t.condition)];
-    for (const plan::Condition& c : conditions) {
-      if (seen[static_cast<std::size_t>(c.number)] != trials_of(c)) std::abort();
-    }
-  } catch (const plan::PlanError&) {
+  const plan::Checked<std::vector<plan::PlannedTrial>> list =
+      plan::plan_trials(p, {static_cast<std::uint32_t>(size), plan::Order::random, 1}, {});
+  if (!list.value) {
     if (trials <= plan::kMostTrials) std::abort();
+    return 0;
+  }
+  if (list.value->size() != trials) std::abort();
+  std::vector<std::size_t> seen(conditions.size() + 1, 0);
+  for (const plan::PlannedTrial& t : *list.value) ++seen[static_cast<std::size_t>(t.condition)];
+  for (const plan::Condition& c : conditions) {
+    if (seen[static_cast<std::size_t>(c.number)] != trials_of(c)) std::abort();
   }
   return 0;
 }
