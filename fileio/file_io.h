@@ -40,6 +40,10 @@ class FileIo {
 
 FileIo& system_file_io();
 
+// The folder of a path as sync_folder and open_unnamed take it: up to its last slash,
+// or "" for a name alone.
+std::string folder_of(const std::string& path);
+
 // Gives a file that open_unnamed made the name: 0, or the errno (EEXIST: the name is
 // taken, and stays as it was).
 int link_unnamed(int fd, const std::string& name);

@@ -25,11 +25,6 @@ namespace {
   throw CannotCreateFile(path, error);
 }
 
-std::string folder_of(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
-
 // Whether open() follows a link in this folder: not one that another user put in a
 // sticky world-writable folder (a shared /tmp), unless it is the folder's owner's. This
 // is the kernel's rule under Debian's default fs.protected_symlinks = 1, kept here on

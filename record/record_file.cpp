@@ -73,11 +73,6 @@ bool ends_with_line_end(int fd, off_t size, const std::string& line_end) {
   return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == line_end.back());
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // "20261215T075036Z": the time in UTC, as a file name takes it on any system.
 std::string file_name_time(TimePoint when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -93,7 +88,7 @@ std::string file_name_time(TimePoint when) {
 // files), and its name is flushed to the disk too. Returns 0 or the errno; `name` is
 // then the file's name.
 int keep_in_new_file(fileio::FileIo& io, std::string& name, mode_t mode, std::string_view bytes) {
-  const std::string base = name, folder = folder_of(name);
+  const std::string base = name, folder = fileio::folder_of(name);
   auto next_name = [&base, &name, n = 1]() mutable {
     if (++n > 1000) return false;
     name = base + "-" + std::to_string(n);
@@ -184,7 +179,7 @@ void RecordFile::open_file() {
       const auto* data = reinterpret_cast<const std::uint8_t*>(header.data());
       int error = fileio::write_all(io_, fd.get(), {data, header.size()});
       if (error == 0 && io_.sync(fd.get()) != 0) error = errno;
-      if (error == 0 && created) error = io_.sync_folder(folder_of(path_));
+      if (error == 0 && created) error = io_.sync_folder(fileio::folder_of(path_));
       if (error != 0) {
         if (io_.truncate(fd.get(), 0) != 0) { /* the header's bytes stay; the next run moves them aside */ }
         if (created) ::unlink(path_.c_str());

@@ -127,8 +127,9 @@ RecordRead read_record(std::string_view bytes) {
     contents.unread.push_back(std::move(unread));
   }
 
-  // The row being written when the power went: cut off at its end, or after a line
-  // break inside one of its quoted fields (an observer ID over two lines).
+  // The end a power cut tore: from the start of the row being written, or of the line
+  // whose quote it never closed (a quoted observer ID over two lines, cut after the
+  // line break).
   contents.torn_from = open_quote_since_row ? open_quote_since_row : torn_line;
   for (UnreadLine& unread : contents.unread) {
     if (contents.torn_from && unread.begin >= *contents.torn_from) unread.kind = UnreadLine::torn;
