@@ -82,6 +82,8 @@ std::optional<RecordRows> read_record(const std::string& path, std::ostream& err
     result.read.push_back(std::move(r));
   }
   // A damaged line blocks nothing: its trial, whoever's it was, counts as not recorded.
+  // The end that a power cut tore is moved aside as the record is opened, which says so.
+  std::erase_if(unread, [](const record::UnreadLine& u) { return u.kind == record::UnreadLine::torn; });
   if (!unread.empty()) {
     std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     err << "baldwin: warning: " << path << ": " << unread.size()

@@ -24,6 +24,7 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
                                            std::optional<PlanRun> plan) {
   try {
     std::unique_ptr<Recording> recording(new Recording(options, io, std::move(plan)));
+    if (recording->file_.set_aside()) err << "baldwin: " << recording->file_.set_aside_note() << "\n";
     // Checked before the window too; a file made meanwhile by another program is
     // refused here, untouched.
     if (recording->plan_) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,18 +32,16 @@ ssize_t FileIo::read(int fd, void* data, std::size_t size) { return ::read(fd, d
 
 int FileIo::lock(int fd, int operation) { return ::flock(fd, operation); }
 
+int FileIo::truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
+
 bool FileIo::may_replace(const std::string& path, unsigned mode) {
   return (mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
-void FileIo::sync_folder(const std::string& folder) {
-  // The new name is in place already; this only hastens it to the disk, so a failure
-  // here is no failure of the save.
+int FileIo::sync_folder(const std::string& folder) {
   const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return;
-  if (::fsync(fd.get()) != 0) {
-    // Nothing to undo; see above.
-  }
+  if (!fd) return errno;
+  return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
 int FileIo::open_unnamed(const std::string& folder) {
@@ -52,6 +51,17 @@ int FileIo::open_unnamed(const std::string& folder) {
   }
   // 0666 lets the umask give the new file the usual permissions.
   return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int link_unnamed(int fd, const std::string& name) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 FileIo& system_file_io() {
@@ -94,15 +104,20 @@ class SigpipeHeld {
 }  // namespace
 
 FileBytes read_whole_file(const std::string& path, std::size_t most, FileIo& io) {
-  FileBytes file;
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fd) {
+  if (!fd) return {{}, errno};
+  return read_open_file(fd.get(), most, io);
+}
+
+FileBytes read_open_file(int fd, std::size_t most, FileIo& io) {
+  FileBytes file;
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
     file.error = errno;
     return file;
   }
   char buffer[65536];
   for (;;) {
-    const ssize_t got = io.read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = io.read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       file.error = errno != 0 ? errno : EIO;

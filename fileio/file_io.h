@@ -22,6 +22,8 @@ class FileIo {
   virtual ssize_t read(int fd, void* data, std::size_t size);
   // As flock(2).
   virtual int lock(int fd, int operation);
+  // As ftruncate(2).
+  virtual int truncate(int fd, off_t size);
   // Whether an existing file may be replaced by us: writable for this process, and not
   // marked read-only for everyone (a file with no write bit at all is left alone even
   // by root, as a read-only file is elsewhere).
@@ -29,13 +31,22 @@ class FileIo {
   // Hastens a new name in the folder ("" is the current one) to the disk. The file's
   // bytes are there before it gets the name, so the path holds the old file or the whole
   // new one whether or not this has run; a run of many saves may do it once at the end.
-  virtual void sync_folder(const std::string& folder);
+  // Returns 0 or the failure's errno, for a caller whose next step needs the name there.
+  virtual int sync_folder(const std::string& folder);
   // A new file with no name in the folder ("" is the current one), open for writing, or
   // -1 with errno set; EOPNOTSUPP where the file system has no such files.
   virtual int open_unnamed(const std::string& folder);
 };
 
 FileIo& system_file_io();
+
+// The folder of a path as sync_folder and open_unnamed take it: up to its last slash,
+// or "" for a name alone.
+std::string folder_of(const std::string& path);
+
+// Gives a file that open_unnamed made the name: 0, or the errno (EEXIST: the name is
+// taken, and stays as it was).
+int link_unnamed(int fd, const std::string& name);
 
 // Writes every byte through io, going on after EINTR. Returns 0 or the failure's errno;
 // a write that takes nothing counts as a full disk (ENOSPC), a pipe whose reader has gone
@@ -52,6 +63,8 @@ struct FileBytes {
 // so is a file of more than `most` bytes.
 FileBytes read_whole_file(const std::string& path, std::size_t most = SIZE_MAX,
                           FileIo& io = system_file_io());
+// The same for a file open on fd, read from its start (the file offset moves).
+FileBytes read_open_file(int fd, std::size_t most = SIZE_MAX, FileIo& io = system_file_io());
 
 // Opens a pipe or device for writing (a blocking descriptor), or -1 with errno set: a
 // pipe that nobody reads fails at once (ENXIO) instead of waiting for a reader.

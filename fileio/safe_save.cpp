@@ -25,11 +25,6 @@ namespace {
   throw CannotCreateFile(path, error);
 }
 
-std::string folder_of(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
-
 // Whether open() follows a link in this folder: not one that another user put in a
 // sticky world-writable folder (a shared /tmp), unless it is the folder's owner's. This
 // is the kernel's rule under Debian's default fs.protected_symlinks = 1, kept here on
@@ -196,12 +191,6 @@ class NamedTemporary {
   std::string name_;
 };
 
-int link_unnamed(int fd, const std::string& name) {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
 // The folder will not take a new file from us (as opposed to "cannot at all").
 bool refused(int error) { return error == EACCES || error == EPERM; }
 
@@ -346,7 +335,9 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
         ::unlink(target.c_str());
         throw StreamWriteError(error);
       }
-      return io.sync_folder(folder);
+      // The name is in place already; a flush that fails is no failure of the save.
+      io.sync_folder(folder);
+      return;
     }
     if (error != EEXIST) cannot_create(path, error);
     // Someone made the target meanwhile: replace it as any other.
@@ -365,7 +356,7 @@ void write_file_safely(const std::string& path, std::span<const std::uint8_t> by
     if (replacing && (refused(error) || error == EBUSY)) return write_in_place(path, target, bytes, io, before);
     cannot_create(path, error);
   }
-  io.sync_folder(folder);
+  io.sync_folder(folder);  // as above
 }
 
 void remove_temporary_files_on_signals() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,9 +66,61 @@ off_t size_of(int fd) {
   return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
-bool ends_with_line_end(int fd, off_t size) {
+// Whether the file ends as a line of its own line end does (an LF of LF or CRLF, a CR of
+// a file in CRs).
+bool ends_with_line_end(int fd, off_t size, const std::string& line_end) {
   char last = '\0';
-  return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+  return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == line_end.back());
+}
+
+// "20261215T075036Z": the time in UTC, as a file name takes it on any system.
+std::string file_name_time(TimePoint when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  char text[32] = "";
+  if (::gmtime_r(&t, &utc) != nullptr) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// Gives the bytes a new file beside the record, named `name` or, where a file of that
+// name is there already, `name`-2, -3, ...: an earlier one is never written over. The
+// file is whole on the disk before it takes its name (where the file system has nameless
+// files), and its name is flushed to the disk too. Returns 0 or the errno; `name` is
+// then the file's name.
+int keep_in_new_file(fileio::FileIo& io, std::string& name, mode_t mode, std::string_view bytes) {
+  const std::string base = name, folder = fileio::folder_of(name);
+  auto next_name = [&base, &name, n = 1]() mutable {
+    if (++n > 1000) return false;
+    name = base + "-" + std::to_string(n);
+    return true;
+  };
+  fileio::Descriptor fd(io.open_unnamed(folder));
+  const bool unnamed = static_cast<bool>(fd);
+  if (!unnamed) {
+    if (errno != EOPNOTSUPP) return errno;
+    do {
+      fd.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    } while (!fd && errno == EEXIST && next_name());
+    if (!fd) return errno;
+  }
+  bool named = !unnamed;  // a name of ours, to take back on a failure
+  int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+  if (error == 0) error = fileio::write_all(io, fd.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (error == 0 && io.sync(fd.get()) != 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && unnamed) {
+    while ((error = fileio::link_unnamed(fd.get(), name)) == EEXIST && next_name()) {
+    }
+    named = error == 0;
+  }
+  if (error == 0) error = fd.close();
+  if (error == 0) error = io.sync_folder(folder);
+  if (error != 0 && named) ::unlink(name.c_str());
+  return error;
+}
+
+std::string lines_text(int first, int last) {
+  return first == last ? "line " + std::to_string(first) + " was"
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last) + " were";
 }
 
 }  // namespace
@@ -79,7 +132,8 @@ CannotWriteRecord::CannotWriteRecord(WriteProblem problem)
                                                "ウィンドウを閉じるときに別のファイルに保存できます")),
       problem_(std::move(problem)) {}
 
-RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(path)), io_(io) {
+RecordFile::RecordFile(std::string path, fileio::FileIo& io, Clock clock)
+    : path_(std::move(path)), io_(io), clock_(std::move(clock)) {
   if (path_.empty()) throw CannotUseFile("the record file's name is empty");
   open_file();
 }
@@ -115,21 +169,19 @@ void RecordFile::open_file() {
     // At the start the owner asks locked(); later the file had the lock and lost it.
     if (fd_) check_lock(lock.error());
     if (!path_names(path_, fd.get()) && attempt < 10) continue;
-    const off_t size = size_of(fd.get());
+    off_t size = size_of(fd.get());
     Format format;
-    if (size > 0) {
-      format = read_header(fd.get(), size);
-      if (!ends_with_line_end(fd.get(), size)) {
-        throw CannotUseFile(path_ + ": the file's last line is incomplete; mend or move the file first");
-      }
-    } else {
-      // Empty under the lock: the header is ours to write.
+    if (size > 0) format = read_and_mend(fd.get(), st.st_mode, size);
+    if (size == 0) {
+      // Empty under the lock: the header is ours to write, and a new file's name goes to
+      // the disk with it, or its rows could vanish with the name in a power cut.
       const std::string header = header_line();
       const auto* data = reinterpret_cast<const std::uint8_t*>(header.data());
       int error = fileio::write_all(io_, fd.get(), {data, header.size()});
       if (error == 0 && io_.sync(fd.get()) != 0) error = errno;
+      if (error == 0 && created) error = io_.sync_folder(fileio::folder_of(path_));
       if (error != 0) {
-        if (::ftruncate(fd.get(), 0) != 0) { /* the header's bytes stay; the next run refuses them */ }
+        if (io_.truncate(fd.get(), 0) != 0) { /* the header's bytes stay; the next run moves them aside */ }
         if (created) ::unlink(path_.c_str());
         throw CannotUseFile("cannot write the header to " + path_ + ": " + reason(error));
       }
@@ -141,21 +193,57 @@ void RecordFile::open_file() {
   }
 }
 
-Format RecordFile::read_header(int fd, off_t size) const {
-  // The whole file: a record that a spreadsheet saved again as Shift_JIS may show it in
-  // any row.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+Format RecordFile::read_and_mend(int fd, mode_t mode, off_t& size) {
+  const fileio::FileBytes file = fileio::read_open_file(fd, SIZE_MAX, io_);
+  if (file.error != 0) throw CannotUseFile("cannot read " + path_ + ": " + reason(file.error));
+  const RecordRead read = read_record(file.bytes);
+  if (!read.contents) {
+    throw CannotUseFile(path_ + ": the file exists and " + read.problem + "; " + read.remedy);
   }
-  bytes.resize(got);
-  const FormatRead read = read_format(bytes);
-  if (!read.format) throw CannotUseFile(path_ + ": the file exists and " + read.problem + "; " + read.remedy);
-  return *read.format;
+  const RecordContents& contents = *read.contents;
+  if (contents.torn_from) {
+    const auto first_torn = std::find_if(contents.unread.begin(), contents.unread.end(),
+                                         [](const UnreadLine& u) { return u.kind == UnreadLine::torn; });
+    move_aside(fd, mode, file.bytes, *first_torn, *contents.torn_from);
+    size = static_cast<off_t>(*contents.torn_from);
+  }
+  return contents.format;
+}
+
+void RecordFile::move_aside(int fd, mode_t mode, const std::string& bytes, const UnreadLine& first_torn,
+                            std::size_t from) {
+  const std::string_view torn = std::string_view(bytes).substr(from);
+  SetAside aside{path_ + ".torn-" + file_name_time(clock_()), first_torn.line, first_torn.line,
+                 torn.size()};
+  aside.last_line += static_cast<int>(std::count(torn.begin(), torn.end(), '\n')) - (torn.ends_with('\n') ? 1 : 0);
+  const std::string what = path_ + ": " + lines_text(aside.first_line, aside.last_line) +
+                           " cut short by a power cut or crash";
+
+  // The bytes are on the disk under their new name before the record loses them.
+  if (const int error = keep_in_new_file(io_, aside.path, mode & 0666, torn)) {
+    throw CannotUseFile(what + ", and its bytes cannot be kept in " + aside.path + " (" + reason(error) +
+                        "), so the file is left as it is: make room or give write permission in its folder, "
+                        "or move the file, and start again");
+  }
+  if (io_.truncate(fd, static_cast<off_t>(from)) != 0) {
+    const int error = errno;
+    ::unlink(aside.path.c_str());
+    throw CannotUseFile(what + ", and it cannot be cut off (" + reason(error) +
+                        "), so the file is left as it is: move the file, and start again");
+  }
+  if (io_.sync(fd) != 0) {
+    throw CannotUseFile(what + "; its bytes are kept in " + aside.path +
+                        ", but the file cut back cannot be flushed to the disk (" + reason(errno) + ")");
+  }
+  set_aside_ = std::move(aside);
+}
+
+std::string RecordFile::set_aside_note() const {
+  if (!set_aside_) return {};
+  return path_ + ": " + lines_text(set_aside_->first_line, set_aside_->last_line) +
+         " cut short by a power cut or crash; its " + std::to_string(set_aside_->bytes) +
+         (set_aside_->bytes == 1 ? " byte is" : " bytes are") + " kept in " + set_aside_->path +
+         " and the record goes on without " + (set_aside_->bytes == 1 ? "it" : "them");
 }
 
 void RecordFile::fail(WriteProblem::Kind kind, int error, const std::string& more) {
@@ -192,7 +280,7 @@ void RecordFile::write_kept() {
   // Emptied meanwhile, it needs its header again; a line that another program left
   // unfinished is closed, so that our rows stay whole.
   if (end == 0) bytes = header_line(version_, line_end_);
-  if (!ends_with_line_end(fd_.get(), end)) bytes = line_end_;
+  if (!ends_with_line_end(fd_.get(), end, line_end_)) bytes = line_end_;
   for (const TrialRow& row : kept_) bytes += format_row(row, version_, line_end_);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -202,7 +290,7 @@ void RecordFile::write_kept() {
     // Whatever part reached the file goes again with the next row: cut it off, and only
     // it. A part that stays would leave the file with half a row.
     const off_t now = size_of(fd_.get());
-    if (now != end && ::ftruncate(fd_.get(), end) != 0) {
+    if (now != end && io_.truncate(fd_.get(), end) != 0) {
       half_from_ = end;
       half_to_ = now;
       fail(WriteProblem::half_row_stays, error, "。書きかけの行を切り取れません（" + reason(errno) + "）");
@@ -221,7 +309,7 @@ void RecordFile::retry() {
     Lock lock(io_, fd_.get(), locking_);
     check_lock(lock.error());
     // Only while the file still ends with our half row: anything after it is not ours.
-    if (size_of(fd_.get()) != half_to_ || ::ftruncate(fd_.get(), half_from_) != 0) throw CannotWriteRecord(problem_);
+    if (size_of(fd_.get()) != half_to_ || io_.truncate(fd_.get(), half_from_) != 0) throw CannotWriteRecord(problem_);
     stopped_ = false;
   } else if (stopped_) {
     open_file();  // throws CannotUseFile, and then holds on to the file it had

@@ -11,8 +11,15 @@
 // Two faults stop the writing for good (the rows are kept from then on, for the caller
 // to save elsewhere): a half row that cannot be cut off again, and a path that no longer
 // names the file we hold (deleted, moved or replaced while we record).
+//
+// A power cut or crash while a row was written leaves the file ending in part of it.
+// The next opening moves that end aside: its bytes go to a new file beside the record,
+// flushed to the disk with its name, and only then is the record cut back to its last
+// whole line. Where they cannot be kept, the record is refused as it is.
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -53,14 +60,26 @@ class CannotWriteRecord : public std::runtime_error {
   WriteProblem problem_;
 };
 
+// The end of a record that a write cut short, as the opening moved it aside.
+struct SetAside {
+  std::string path;  // the file beside the record that keeps its bytes
+  int first_line = 0, last_line = 0;
+  std::size_t bytes = 0;
+};
+
 class RecordFile {
  public:
+  using Clock = std::function<TimePoint()>;
+
   // Opens or creates the file. A file empty under the lock gets the header line; any
   // other must start with the header of a version of the record (a byte-order mark and
-  // CRLF line ends are fine: rows follow in the file's own line ends) and end with a
-  // complete line, otherwise it is left untouched. A file marked read-only is refused
-  // even to root. Throws CannotUseFile.
-  explicit RecordFile(std::string path, fileio::FileIo& io = fileio::system_file_io());
+  // CRLF line ends are fine: rows follow in the file's own line ends), otherwise it is
+  // left untouched. An end that a write cut short (a torn line, or the start of a
+  // header) is moved aside to <path>.torn-<time in UTC>, under the lock; the clock
+  // names that file. A file marked read-only is refused even to root. Throws
+  // CannotUseFile.
+  explicit RecordFile(std::string path, fileio::FileIo& io = fileio::system_file_io(),
+                      Clock clock = [] { return std::chrono::system_clock::now(); });
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -79,6 +98,10 @@ class RecordFile {
   void forget_kept() { kept_.clear(); }
 
   const std::string& path() const { return path_; }
+  // The end that the opening moved aside, if any, and one line that says so, for
+  // standard error.
+  const std::optional<SetAside>& set_aside() const { return set_aside_; }
+  std::string set_aside_note() const;
   // The version of the columns the file has.
   int version() const { return version_; }
   // Rows not on the disk, and why.
@@ -102,7 +125,11 @@ class RecordFile {
   // Opens the path (again), under the lock: the header written or checked. Until it
   // succeeds the file held so far stays.
   void open_file();
-  Format read_header(int fd, off_t size) const;
+  // Reads the file under the lock: its format, with a torn end moved aside first.
+  Format read_and_mend(int fd, mode_t mode, off_t& size);
+  // Keeps the bytes from `from` on in a new file beside the record, then cuts the
+  // record back to them.
+  void move_aside(int fd, mode_t mode, const std::string& bytes, const UnreadLine& first_torn, std::size_t from);
   void write_kept();
   // A lock that held before has failed with `error` (0: it has not).
   void check_lock(int error);
@@ -110,6 +137,8 @@ class RecordFile {
 
   std::string path_;
   fileio::FileIo& io_;
+  Clock clock_;
+  std::optional<SetAside> set_aside_;
   fileio::Descriptor fd_;
   bool locking_ = true;
   int lock_lost_error_ = 0;

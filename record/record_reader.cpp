@@ -63,6 +63,14 @@ std::optional<int> shift_jis_line(std::string_view bytes) {
   return first;
 }
 
+struct FormatRead {
+  std::optional<Format> format;
+  std::string problem;  // why there is none
+  std::string remedy = std::string(kGiveAnotherFile);
+};
+
+// `bytes`: the file's whole lines, for the Shift_JIS check (a line cut short in the middle
+// of a character is the end a write cut short, not another encoding).
 FormatRead format_of(const std::optional<csv::Record>& header, bool utf16, std::string_view bytes) {
   if (utf16) return {std::nullopt, "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"};
   if (!header || header->line_end.empty()) {
@@ -104,36 +112,63 @@ std::string unreadable_because(const csv::Record& record, const std::vector<std:
 
 }  // namespace
 
-FormatRead read_format(std::string_view bytes) {
-  csv::Reader reader(bytes);
-  return format_of(reader.next(), reader.utf16(), bytes);
-}
-
 RecordRead read_record(std::string_view bytes) {
   csv::Reader reader(bytes);
   const std::optional<csv::Record> header = reader.next();
   RecordContents contents;
   if (!header && !reader.utf16()) return {std::move(contents), {}};
-  FormatRead format = format_of(header, reader.utf16(), bytes);
+  // The header of a new file, cut short as it was written: a record with nothing in it
+  // yet. (Our headers are written without a byte-order mark.)
+  if (header && header->line_end.empty() && header_line().starts_with(bytes)) {
+    contents.unread.push_back({UnreadLine::torn, 1, 0, bytes.size(), "the file ends inside the header, before its line end"});
+    contents.torn_from = 0;
+    return {std::move(contents), {}};
+  }
+  FormatRead format = format_of(header, reader.utf16(), bytes.substr(0, bytes.rfind('\n') + 1));
   if (!format.format) return {std::nullopt, std::move(format.problem), std::move(format.remedy)};
   contents.format = *format.format;
 
   const std::vector<std::string_view> columns = column_names(contents.format.version);
+  // Unread lines with a quote that is never closed, and the first of them since the
+  // last row: from there on, other CSV readers see one field.
+  std::vector<std::size_t> open_quotes;
+  std::optional<std::size_t> open_quote_since_row;
+  std::optional<std::size_t> torn_line;
   while (std::optional<csv::Record> record = reader.next()) {
     if (record->fault == csv::Fault::none && record->fields == std::vector<std::string>{""}) continue;
     UnreadLine unread{UnreadLine::unreadable, record->line, record->begin, record->end, {}};
-    if (record->line_end.empty()) {
-      unread.kind = UnreadLine::torn;
+    // In a CRLF file a last line that ends in a lone CR lost its LF.
+    if (record->line_end.empty() ||
+        (record->end == bytes.size() && record->line_end == "\r" && contents.format.line_end == "\r\n")) {
+      torn_line = record->begin;
       unread.reason = "the file ends inside it, before its line end";
-      contents.unread.push_back(std::move(unread));
-      continue;
-    }
-    TrialRow row;
-    unread.reason = unreadable_because(*record, columns, contents.format.version, row);
-    if (unread.reason.empty()) {
-      contents.rows.push_back({record->line, std::move(row)});
     } else {
-      contents.unread.push_back(std::move(unread));
+      TrialRow row;
+      unread.reason = unreadable_because(*record, columns, contents.format.version, row);
+      if (unread.reason.empty()) {
+        contents.rows.push_back({record->line, std::move(row)});
+        open_quote_since_row.reset();
+        continue;
+      }
+    }
+    if (record->fault == csv::Fault::unclosed_quote) {
+      open_quotes.push_back(contents.unread.size());
+      if (!open_quote_since_row) open_quote_since_row = record->begin;
+    }
+    contents.unread.push_back(std::move(unread));
+  }
+
+  // The end a power cut tore: from the start of the row being written, or of the line
+  // whose quote it never closed (a quoted observer ID over two lines, cut after the
+  // line break).
+  contents.torn_from = open_quote_since_row ? open_quote_since_row : torn_line;
+  for (UnreadLine& unread : contents.unread) {
+    if (contents.torn_from && unread.begin >= *contents.torn_from) unread.kind = UnreadLine::torn;
+  }
+  for (std::size_t i : open_quotes) {
+    UnreadLine& unread = contents.unread[i];
+    if (unread.kind == UnreadLine::unreadable) {
+      unread.reason += ", so other programs (such as Python's csv module) read the rest of the file as part of it";
     }
   }
   return {std::move(contents), {}};

@@ -87,15 +87,17 @@ TEST_F(ResumedPlan, ALineThatCannotBeReadIsReportedAndItsTrialGivenAgain) {
       {"a byte that is not UTF-8", header + row(1, 1) + replaced(second, "1.0.0", "1.0.\xff") + row(3, 3),
        "line 3: column 24 (program_version): not UTF-8 text"},
       {"a quote that is never closed", header + row(1, 1) + "\"" + second + row(3, 3),
-       "line 3: column 1 (observer): the quote that opens this field is never closed"},
+       "line 3: column 1 (observer): the quote that opens this field is never closed, so other programs (such as "
+       "Python's csv module) read the rest of the file as part of it"},
       {"a field lost", header + row(1, 1) + replaced(second, "P01,", "P01") + row(3, 3),
        "line 3: 32 fields where the header has 33"},
       {"a value its column never holds", header + row(1, 1) + replaced(second, "next_trial", "next trial") + row(3, 3),
        "line 3: column 19 (ended_by): 'next trial' is not a value of this column"},
       {"an order no plan has", header + row(1, 1) + replaced(second, "random", "shuffled") + row(3, 3),
        "line 3: plan_order 'shuffled' is no order of a plan"},
-      {"the last line torn", header + row(1, 1) + row(3, 3) + second.substr(0, 50),
-       "line 4: the file ends inside it, before its line end"},
+      // The end a power cut tore is moved aside as the record opens, which says so.
+      {"the last line torn", header + row(1, 1) + row(3, 3) + second.substr(0, 50), ""},
+      {"a quote never closed on the last line", header + row(1, 1) + row(3, 3) + "\"" + second, ""},
       // Bytes that read as Shift_JIS, in a record whose other rows are UTF-8 text: damage,
       // not a record a spreadsheet saved again as Shift_JIS.
       {"a stray pair of bytes beside rows in UTF-8",
@@ -109,7 +111,7 @@ TEST_F(ResumedPlan, ALineThatCannotBeReadIsReportedAndItsTrialGivenAgain) {
     EXPECT_EQ(resumed->to_run, (std::vector<std::size_t>{1, 3}));
     EXPECT_EQ(resumed->resumed_at, 2);
     EXPECT_EQ(resumed->first_trial, 4);
-    EXPECT_EQ(err.str(), "baldwin: warning: " + at("r.csv") +
+    EXPECT_EQ(err.str(), c.report.empty() ? "" : "baldwin: warning: " + at("r.csv") +
                              ": 1 line cannot be read and counts as no trial recorded (" + c.report + ")\n");
   }
 

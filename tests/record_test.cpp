@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,8 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
       // Not Shift_JIS either: a whole record in Shift_JIS is refused (SaysWhyAFileIsNoRecord).
       {"an observer not UTF-8", with("P01", "\x93\x63\x92\xFF"), "column 1 (observer): not UTF-8 text"},
       {"a stray quote", with("Edit13", "\"Edit13"),
-       "column 12 (start_box): the quote that opens this field is never closed"},
+       "column 12 (start_box): the quote that opens this field is never closed, so other programs (such as "
+       "Python's csv module) read the rest of the file as part of it"},
       {"text after a closing quote", with("Edit13", "\"Edit\"13"),
        "column 12 (start_box): text after the closing quote of a quoted field"},
       {"a field too few", with(",Edit13,", ","), "32 fields where the header has 33"},
@@ -294,28 +296,64 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
     EXPECT_EQ(contents.unread[0].end, header.size() + row.size() + c.line.size());
   }
 
-  // Cut short by a power cut: torn, whether or not the part that got there reads as a row.
-  for (const std::string& part : {row.substr(0, 40), row.substr(0, row.size() - 1)}) {
-    const record::RecordRead read = record::read_record(header + row + part);
-    ASSERT_TRUE(read.contents);
-    EXPECT_EQ(read.contents->rows.size(), 1u);
-    ASSERT_EQ(read.contents->unread.size(), 1u);
-    EXPECT_EQ(read.contents->unread[0].kind, record::UnreadLine::torn);
-    EXPECT_EQ(read.contents->unread[0].line, 3);
-    EXPECT_EQ(read.contents->unread[0].begin, header.size() + row.size());
-    EXPECT_EQ(read.contents->unread[0].end, header.size() + row.size() + part.size());
+}
+
+// The end that a power cut left of the row being written is torn: the part that got
+// there, whether or not it reads as a row, and from a line break inside one of its
+// quoted fields on. A quote never closed before the last row only warns, since the rows
+// after it are whole.
+TEST(RecordReader, TellsTheEndThatAWriteCutShort) {
+  const std::string header = record::header_line();
+  const std::string row = record::format_row(sample_row());
+  const std::string crlf_row = record::format_row(sample_row(), 2, "\r\n");
+  const std::string stray_quote = std::string(row).replace(row.find("Edit13"), 6, "\"Edit13");
+  const struct {
+    const char* what;
+    std::string whole, torn;
+    std::size_t torn_lines;
+  } cases[] = {
+      {"a row cut short", header + row, row.substr(0, 40), 1},
+      {"a row without its line end", header + row, row.substr(0, row.size() - 1), 1},
+      {"a CRLF row without its LF", record::header_line(2, "\r\n") + crlf_row, crlf_row.substr(0, crlf_row.size() - 1), 1},
+      {"an observer cut after the line break in it", header + row, "\"line one\nline", 2},
+      {"a quote never closed on the last line", header + row, stray_quote, 1},
+      {"a quote never closed, then a torn row", header + row, stray_quote + row.substr(0, 9), 2},
+      {"the start of a header", "", header.substr(0, 30), 1},
+      {"a header without its line end", "", header.substr(0, header.size() - 1), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const record::RecordRead read = record::read_record(c.whole + c.torn);
+    ASSERT_TRUE(read.contents) << read.problem;
+    EXPECT_EQ(read.contents->rows.size(), c.whole.empty() ? 0u : 1u);
+    EXPECT_EQ(read.contents->torn_from, c.whole.size());
+    ASSERT_EQ(read.contents->unread.size(), c.torn_lines);
+    EXPECT_EQ(read.contents->unread.front().begin, c.whole.size());
+    EXPECT_EQ(read.contents->unread.back().end, c.whole.size() + c.torn.size());
+    for (const record::UnreadLine& line : read.contents->unread) EXPECT_EQ(line.kind, record::UnreadLine::torn);
   }
+
+  const record::RecordRead read = record::read_record(header + stray_quote + row);
+  ASSERT_TRUE(read.contents);
+  EXPECT_FALSE(read.contents->torn_from);
+  ASSERT_EQ(read.contents->unread.size(), 1u);
+  EXPECT_EQ(read.contents->unread[0].kind, record::UnreadLine::unreadable);
+  EXPECT_EQ(read.contents->unread[0].reason,
+            "column 12 (start_box): the quote that opens this field is never closed, so other programs (such as "
+            "Python's csv module) read the rest of the file as part of it");
 }
 
 TEST(RecordReader, SaysWhyAFileIsNoRecord) {
   const std::string header = record::header_line();
   const std::string row = record::format_row(sample_row());
+  std::string quoted;
+  for (std::string_view name : record::column_names()) quoted += (quoted.empty() ? "\"" : ",\"") + std::string(name) + "\"";
   const std::pair<std::string, std::string> cases[] = {
       {"name,age\nA,3\n", "its header is not that of a baldwin record (column 1 is \"name\" where a baldwin "
                           "record has \"observer\")"},
       {"\n" + header, "its header is not that of a baldwin record (column 1 is \"\" where a baldwin record has "
                       "\"observer\")"},
-      {header.substr(0, header.size() - 1), "its first line, the header of a baldwin record, has no line end"},
+      {quoted, "its first line, the header of a baldwin record, has no line end"},
       {std::string("\xFF\xFEo\0b\0", 6), "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"},
       {header + row + std::string(row).replace(0, 3, "\x93\x63\x92\x86") + row,
        "is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 3 is Shift_JIS, not "
@@ -325,7 +363,6 @@ TEST(RecordReader, SaysWhyAFileIsNoRecord) {
     const record::RecordRead read = record::read_record(text);
     EXPECT_FALSE(read.contents);
     EXPECT_EQ(read.problem, problem);
-    EXPECT_EQ(record::read_format(text).problem, problem);
   }
   for (const std::string empty : {"", "\xEF\xBB\xBF"}) {
     const record::RecordRead read = record::read_record(empty);
@@ -446,9 +483,7 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
        "the header ends after column 23 \"dpi\" where a baldwin record goes on with \"program_version\""},
       {"extra.csv", record::header_line().substr(0, record::header_line().size() - 1) + ",notes\n",
        "column 34 \"notes\" is not a column of a baldwin record"},
-      {"header-without-line-end.csv", without_line_end, "has no line end"},
-      {"half-a-row.csv", header + row.substr(0, 40), "incomplete"},
-      {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + "P01,2026\r", "incomplete"},
+      {"other-without-line-end.csv", "name,age", "has no line end"},
       // Far beyond the header: the whole file is looked at.
       {"shift-jis.csv", sjis_record,
        "the file exists and is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 403 "
@@ -482,6 +517,105 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
     EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
   }
   EXPECT_EQ(read_text(dir.at("read-only.csv")), record::header_line());
+}
+
+// What a power cut left of the row (or header) being written is moved aside, byte for
+// byte, into a new file beside the record, and the record goes on from its last whole
+// line. A file of that name already there is never written over.
+TEST(RecordFile, MovesATornEndAsideAndGoesOn) {
+  test_support::TempFolder dir;
+  const std::string v1_row = record::format_row(sample_row(), 1);
+  const std::string crlf_row = record::format_row(sample_row(), 2, "\r\n");
+  const std::string side = ".torn-20261215T073000Z";
+  const struct {
+    const char* name;
+    std::string whole, torn;
+    int version;
+    const char* line_end;
+    std::string note;  // after the file's path
+  } cases[] = {
+      {"half-a-row.csv", record::header_line(1) + v1_row, v1_row.substr(0, 40), 1, "\n",
+       ": line 3 was cut short by a power cut or crash; its 40 bytes are kept in "},
+      {"half-a-row-crlf.csv", record::header_line(2, "\r\n") + crlf_row, "P01,2026\r", 2, "\r\n",
+       ": line 3 was cut short by a power cut or crash; its 9 bytes are kept in "},
+      {"observer-over-two-lines.csv", record::header_line(), "\"line one\nline t", record::kRecordVersion, "\n",
+       ": lines 2 to 3 were cut short by a power cut or crash; its 16 bytes are kept in "},
+      {"half-a-header.csv", "", record::header_line().substr(0, 1), record::kRecordVersion, "\n",
+       ": line 1 was cut short by a power cut or crash; its 1 byte is kept in "},
+  };
+  TrialRow row = sample_row();
+  row.trial = 9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.at(c.name);
+    write_text(path, c.whole + c.torn);
+    {
+      RecordFile file(path, fileio::system_file_io(), [] { return kMorning; });
+      ASSERT_TRUE(file.set_aside());
+      EXPECT_EQ(file.set_aside()->path, path + side);
+      EXPECT_EQ(file.set_aside_note(), path + c.note + path + side + " and the record goes on without " +
+                                           (c.torn.size() == 1 ? "it" : "them"));
+      EXPECT_EQ(file.version(), c.version);
+      file.append(row);
+    }
+    EXPECT_EQ(read_text(path + side), c.torn);
+    const std::string start = c.whole.empty() ? record::header_line() : c.whole;
+    EXPECT_EQ(read_text(path), start + record::format_row(row, c.version, c.line_end));
+    // Mended, it opens as any other.
+    EXPECT_FALSE(RecordFile(path).set_aside());
+  }
+
+  // Earlier files of the name stay as they are.
+  const std::string path = dir.at("again.csv");
+  write_text(path, record::header_line() + "P0");
+  for (const std::string& earlier : {path + side, path + side + "-2"}) write_text(earlier, "earlier");
+  {
+    RecordFile file(path, fileio::system_file_io(), [] { return kMorning; });
+    ASSERT_TRUE(file.set_aside());
+    EXPECT_EQ(file.set_aside()->path, path + side + "-3");
+  }
+  EXPECT_EQ(read_text(path + side + "-3"), "P0");
+  EXPECT_EQ(read_text(path + side), "earlier");
+  EXPECT_EQ(read_text(path + side + "-2"), "earlier");
+}
+
+// Where the torn end cannot be kept, or not cut off, the record is refused as it is,
+// and no part of a copy is left behind.
+TEST(RecordFile, KeepsATornEndWhereItCannotBeMovedAside) {
+  const struct {
+    const char* what;
+    void (*fault)(test_support::FaultyIo&);
+    std::string message;
+  } cases[] = {
+      {"no room for the copy", [](test_support::FaultyIo& io) { io.fail_after = 0; },
+       ", and its bytes cannot be kept in @.torn-20261215T073000Z (No space left on device), so the file is left "
+       "as it is: make room or give write permission in its folder, or move the file, and start again"},
+      {"the copy cannot be flushed", [](test_support::FaultyIo& io) { io.fail_sync = true; },
+       ", and its bytes cannot be kept in @.torn-20261215T073000Z (Input/output error), so the file is left as "
+       "it is: make room or give write permission in its folder, or move the file, and start again"},
+      {"an append-only record", [](test_support::FaultyIo& io) { io.truncate_error = EPERM; },
+       ", and it cannot be cut off (Operation not permitted), so the file is left as it is: move the file, and "
+       "start again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempFolder dir;
+    const std::string path = dir.at("r.csv");
+    const std::string content = record::header_line() + record::format_row(sample_row()) + "P01,2026-12";
+    write_text(path, content);
+    test_support::FaultyIo io;
+    c.fault(io);
+    try {
+      RecordFile file(path, io, [] { return kMorning; });
+      ADD_FAILURE() << "opened";
+    } catch (const CannotUseFile& e) {
+      std::string expected = path + ": line 3 was cut short by a power cut or crash" + c.message;
+      if (const std::size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
+      EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_EQ(read_text(path), content);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"r.csv"});
+  }
 }
 
 // A failed row is reported with the file's name, the file keeps only complete rows, and

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -259,8 +260,7 @@ struct ManifestLine {
   std::string file, stimulus, length, size, shape, width, height, bytes, sha256, version;
 };
 
-std::vector<ManifestLine> read_manifest(const std::string& path) {
-  std::ifstream in(path);
+std::vector<ManifestLine> parse_manifest(std::istream& in) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "file,stimulus,length,size,shape,width,height,bytes,sha256,version");
@@ -276,6 +276,11 @@ std::vector<ManifestLine> read_manifest(const std::string& path) {
     if (f.size() == 10) lines.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
   }
   return lines;
+}
+
+std::vector<ManifestLine> read_manifest(const std::string& path) {
+  std::ifstream in(path);
+  return parse_manifest(in);
 }
 
 std::string sha256_of(const Bytes& bytes) {
@@ -492,9 +497,25 @@ TEST_F(RenderTool, AFullDiskLeavesWholeLinesForTheFilesThere) {
   }
 }
 
+// The whole lines of a list and what follows its last line end: a line a kill cut short.
+struct ListAfterKill {
+  std::vector<ManifestLine> lines;
+  std::string cut;
+};
+
+ListAfterKill read_list_after_kill(const std::string& path) {
+  const Bytes bytes = read_file(path);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t whole = text.rfind('\n') + 1;  // 0 when there is no line end at all
+  std::istringstream in(text.substr(0, whole));
+  return {parse_manifest(in), text.substr(whole)};
+}
+
 // SIGKILL, which nothing can catch, at any point of a set of tiny files: a file's line is
-// in the list before the file takes its name, so no complete file is ever unlisted; the
-// last line alone may name a file that did not get there.
+// in the list before the file takes its name, so no complete file is ever unlisted. The
+// last line may name a file that did not get there, or be cut short (a kill can stop a
+// write where it crosses a page); every line before it is whole and right. The next set
+// in the folder leaves whole lines only, of the files there.
 TEST_F(RenderTool, AKillNeverLeavesACompleteFileUnlisted) {
   // On a tmpfs, where a flush to disk costs nothing, the kills fall evenly on the rest.
   const std::string memory = dir_ + "/memory";
@@ -509,6 +530,7 @@ TEST_F(RenderTool, AKillNeverLeavesACompleteFileUnlisted) {
   } unmount{memory, mounted};
   std::mt19937 random(11);
   for (int kill = 0; kill < 60; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
     const std::string sub = memory + "/" + std::to_string(kill);
     fs::create_directory(sub);
     QProcess process;
@@ -520,20 +542,68 @@ TEST_F(RenderTool, AKillNeverLeavesACompleteFileUnlisted) {
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGKILL), 0);
     ASSERT_TRUE(process.waitForFinished(30000));
     if (!fs::exists(sub + "/manifest.csv")) continue;  // killed before it began
-    const std::vector<ManifestLine> lines = read_manifest(sub + "/manifest.csv");
+    const ListAfterKill list = read_list_after_kill(sub + "/manifest.csv");
     std::set<std::string> listed;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      listed.insert(lines[i].file);
-      if (i + 1 < lines.size()) {
-        EXPECT_EQ(lines[i].sha256, sha256_of(read_file(sub + "/" + lines[i].file))) << lines[i].file;
+    for (std::size_t i = 0; i < list.lines.size(); ++i) {
+      const ManifestLine& line = list.lines[i];
+      listed.insert(line.file);
+      const bool last = i + 1 == list.lines.size() && list.cut.empty();
+      if (!last || fs::exists(sub + "/" + line.file)) {
+        EXPECT_EQ(line.sha256, sha256_of(read_file(sub + "/" + line.file))) << line.file;
       }
     }
     for (const auto& entry : fs::directory_iterator(sub)) {
       const std::string name = entry.path().filename().string();
       if (name != "manifest.csv") {
-        EXPECT_TRUE(listed.count(name)) << "kill " << kill << ": not listed: " << name;
+        EXPECT_TRUE(listed.count(name)) << "not listed: " << name;
       }
     }
+    // Its file never took its name.
+    if (!list.cut.empty()) {
+      EXPECT_FALSE(fs::exists(sub + "/" + list.cut.substr(0, list.cut.find(',')))) << list.cut;
+    }
+    const Outcome again = render({"--stimulus", "test", "--length", "1,2", "--size", "8", "--shape", "square",
+                                  "-o", QString::fromStdString(sub + "/again{length}.bmp"), "--width", "4",
+                                  "--height", "4"});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    const Bytes after = read_file(sub + "/manifest.csv");
+    EXPECT_EQ(after.back(), '\n');
+    expect_listed_exactly(sub);
+    fs::remove_all(sub);  // the tmpfs holds a few kills' files, not sixty
+  }
+}
+
+// A line that a kill cut short names no file: the file it was for had not taken its name
+// (a new one is not there, one made again is still the earlier file, whose earlier line
+// is right). The next set leaves it out.
+TEST_F(RenderTool, TheNextSetCutsBackALineAKillCutShort) {
+  const auto set = [](const std::string& folder, const char* lengths) {
+    return render({"--stimulus", "test", "--length", lengths, "--size", "20", "--shape", "square", "-o",
+                   QString::fromStdString(folder + "/t-{length}.bmp"), "--width", "40", "--height", "40"});
+  };
+  const struct {
+    const char* what;
+    const char* cut;
+  } cases[] = {
+      {"a new file's line", "t-33.bmp,test,33,20,squ"},
+      {"the line of a file made again", "t-30.bmp,test,30,20,square,40,40,5"},
+      {"a quoted name, cut inside its quotes", "\"t,3"},
+      {"only its first byte", "t"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir_ + "/" + std::to_string(n++);
+    fs::create_directory(folder);
+    ASSERT_EQ(set(folder, "30:32").exit_code, 0);
+    std::ofstream(folder + "/manifest.csv", std::ios::binary | std::ios::app) << c.cut;
+    ASSERT_EQ(set(folder, "40").exit_code, 0);
+    std::set<std::string> listed;
+    for (const ManifestLine& l : expect_listed_exactly(folder)) {
+      EXPECT_TRUE(listed.insert(l.file).second) << "listed twice: " << l.file;
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{"t-30.bmp", "t-31.bmp", "t-32.bmp", "t-40.bmp"}));
+    EXPECT_EQ(read_file(folder + "/manifest.csv").back(), '\n');
   }
 }
 

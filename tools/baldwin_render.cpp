@@ -147,8 +147,9 @@ class FolderSyncAtEnd : public fileio::FileIo {
   ~FolderSyncAtEnd() override {
     for (const std::string& folder : folders_) FileIo::sync_folder(folder);
   }
-  void sync_folder(const std::string& folder) override {
+  int sync_folder(const std::string& folder) override {
     if (folders_.empty() || folders_.back() != folder) folders_.push_back(folder);
+    return 0;
   }
 
  private:

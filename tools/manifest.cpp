@@ -24,11 +24,6 @@ std::string base_name(const std::string& path) {
 
 constexpr char kHeader[] = "file,stimulus,length,size,shape,width,height,bytes,sha256,version\n";
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool is_regular_file(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -68,7 +63,7 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
       return earlier.bytes.substr(record.begin, record.end - record.begin);
     };
     if (!old.empty() && text_of(old.front()) == kHeader) {
-      const std::string folder = folder_of(path);
+      const std::string folder = fileio::folder_of(path);
       // A file listed twice (a run stopped before it ended) keeps its later line.
       std::unordered_map<std::string, std::size_t> newest;
       for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].fields.front()] = i;

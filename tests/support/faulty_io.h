@@ -2,7 +2,7 @@
 #pragma once
 // File calls that fail where a test says: a full disk after so many bytes, short
 // writes, a write that takes nothing, an interrupted call, a failing flush to disk, a
-// read error, a lock the file system refuses.
+// read error, a lock the file system refuses, a file that cannot be cut (append-only).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -19,8 +19,8 @@ class FaultyIo : public fileio::FileIo {
   std::size_t fail_after = SIZE_MAX, take = SIZE_MAX, written = 0;
   int error = ENOSPC;
   bool zero_instead = false, fail_sync = false, interrupt_once = false;
-  // Reads and locks fail with this errno (EIO, ENOLCK); 0: they work.
-  int read_error = 0, lock_error = 0;
+  // Reads, locks and cuts fail with this errno (EIO, ENOLCK, EPERM); 0: they work.
+  int read_error = 0, lock_error = 0, truncate_error = 0;
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (interrupt_once) {
@@ -51,6 +51,13 @@ class FaultyIo : public fileio::FileIo {
       return -1;
     }
     return FileIo::lock(fd, operation);
+  }
+  int truncate(int fd, off_t size) override {
+    if (truncate_error != 0) {
+      errno = truncate_error;
+      return -1;
+    }
+    return FileIo::truncate(fd, size);
   }
   int sync(int fd) override {
     if (fail_sync) {
