@@ -29,7 +29,7 @@ test_packages=(
   weston xwayland
   # the web plugin: the drawing code as WebAssembly, its build and its browser tests
   clang-19 lld-19 libc++-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
-  nodejs chromium
+  nodejs chromium firefox-esr
 )
 # Debian's nodejs needs its npm package; a nodejs from elsewhere (NodeSource) brings npm
 # itself and conflicts with Debian's.

@@ -2,7 +2,8 @@
 import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 
 import { version } from "../package.json";
-import { sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
+import { NotExactReason, sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
+import { defaultNotExactMessages, DisplayGuard, guardCss, NotExactMessages } from "./display_guard";
 import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
 
 const info = <const>{
@@ -75,6 +76,24 @@ const info = <const>{
       type: ParameterType.HTML_STRING,
       default: "矢印↑↓キーで調整",
     },
+    /**
+     * Show the figures only while each figure pixel lies on exactly one device pixel:
+     * otherwise hide them, show a message (`not_exact_messages`) and let the keys and the
+     * button wait until the display is right again.
+     */
+    require_exact: {
+      type: ParameterType.BOOL,
+      default: false,
+    },
+    /**
+     * The messages shown while the figures are hidden (HTML), by the reason recorded as
+     * `pixel_exact_reason`; `other` for any reason not named. Given keys replace the
+     * defaults one by one.
+     */
+    not_exact_messages: {
+      type: ParameterType.OBJECT,
+      default: defaultNotExactMessages,
+    },
   },
   data: {
     /** The inducing figure: `"square"` or `"circle"`. */
@@ -107,8 +126,12 @@ const info = <const>{
     image_height: { type: ParameterType.INT },
     /** window.devicePixelRatio when the trial began: the display scaling times the browser zoom. */
     device_pixel_ratio: { type: ParameterType.FLOAT },
-    /** True when every figure pixel was shown on exactly one device pixel for the whole trial, as far as the browser reports it. */
+    /** True when every figure pixel lay on exactly one device pixel of the window for the whole trial. */
     pixel_exact: { type: ParameterType.BOOL },
+    /** Why pixel_exact is false: the first reason seen ("pinch_zoom", "zoom_changed", "transform", "fractional_position", "size", "outside_window", "not_reported"); null when it is true. */
+    pixel_exact_reason: { type: ParameterType.STRING },
+    /** Milliseconds the figures were hidden because the display was not one to one (require_exact). */
+    hidden_ms: { type: ParameterType.INT },
     /** The canvases' sizes in device pixels as the browser laid them out (null where it does not report them). */
     canvas_device_width: { type: ParameterType.INT },
     canvas_device_height: { type: ParameterType.INT },
@@ -191,6 +214,8 @@ interface Outcome {
   ended_by: "key" | "button";
   device_pixel_ratio: number;
   pixel_exact: boolean | null;
+  pixel_exact_reason: NotExactReason | null;
+  hidden_ms: number | null;
   canvas_device_size: { width: number; height: number } | null;
 }
 
@@ -214,6 +239,8 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
     image_height: p.image_height,
     device_pixel_ratio: o.device_pixel_ratio,
     pixel_exact: o.pixel_exact,
+    pixel_exact_reason: o.pixel_exact_reason,
+    hidden_ms: o.hidden_ms,
     canvas_device_width: o.canvas_device_size?.width ?? null,
     canvas_device_height: o.canvas_device_size?.height ?? null,
     window_width: window.innerWidth,
@@ -230,6 +257,7 @@ const css = `
 .baldwin-adjustment-figure { display: flex; flex-direction: column; align-items: center; flex-shrink: 0; margin: 0; }
 .baldwin-adjustment-figure canvas { display: block; image-rendering: pixelated; }
 .baldwin-adjustment-prompt { color: rgb(255, 0, 0); font-size: 24px; margin: 0.8em 0; }
+${guardCss}
 .baldwin-adjustment-error { color: rgb(160, 0, 0); border: 2px solid currentColor; padding: 1em; max-width: 40em; text-align: left; }
 `;
 
@@ -266,9 +294,11 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     let length = p.start_length;
     let testImage: ImageData;
     let comparisonImage: ImageData;
+    // Copies: each drawing may move the module's memory, and with it the other image.
+    const copy = (image: ImageData) => new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
     try {
-      testImage = stimuli.draw(Stimulus.Test, width, height, p.test_length, size, shape);
-      comparisonImage = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
+      testImage = copy(stimuli.draw(Stimulus.Test, width, height, p.test_length, size, shape).image);
+      comparisonImage = copy(stimuli.draw(Stimulus.Comparison, width, height, length, size, shape).image);
     } catch (error) {
       return this.stop(display_element, (error as Error).message);
     }
@@ -293,13 +323,23 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     testCanvas.getContext("2d")!.putImageData(testImage, 0, 0);
     const comparison = comparisonCanvas.getContext("2d")!;
     comparison.putImageData(comparisonImage, 0, 0);
-    const watch = watchDevicePixels([testCanvas, comparisonCanvas], ratio);
-
+    const guard = trial.require_exact
+      ? new DisplayGuard(display_element.querySelector(".baldwin-adjustment-figures")!, {
+          ...defaultNotExactMessages,
+          ...(trial.not_exact_messages as Partial<NotExactMessages>),
+        })
+      : null;
     let button: HTMLButtonElement | null = null;
+    const watch = watchDevicePixels([testCanvas, comparisonCanvas], ratio, (reason) => {
+      guard?.update(reason);
+      if (button !== null) button.disabled = guard?.hidden() ?? false;
+    });
+
     if (p.finish_button_label !== null) {
       button = document.createElement("button");
       button.className = "jspsych-btn baldwin-adjustment-finish";
       button.textContent = p.finish_button_label;
+      button.disabled = guard?.hidden() ?? false;
       root.appendChild(button);
     }
 
@@ -314,8 +354,11 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       const finish = (endedBy: "key" | "button") => {
         const duration = Math.round(performance.now() - startTime);
         api.cancelKeyboardResponse(listener);
+        watch.check();
         watch.stop();
+        guard?.remove();
         const [testSize] = watch.deviceSizes();
+        const reason = watch.firstReason();
         resolve(
           trialData(p, {
             final_length: length,
@@ -325,7 +368,9 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
             duration_ms: duration,
             ended_by: endedBy,
             device_pixel_ratio: ratio,
-            pixel_exact: watch.exact(),
+            pixel_exact: reason === null,
+            pixel_exact_reason: reason,
+            hidden_ms: guard?.hiddenMs() ?? 0,
             canvas_device_size: testSize,
           }, stimuli),
         );
@@ -336,20 +381,26 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       // Every keydown is one step, auto-repeat too, as in the window.
       const listener = api.getKeyboardResponse({
         callback_function: ({ key }: { key: string }) => {
+          // While the figures are hidden the trial waits.
+          if (guard?.hidden()) return;
           if (p.finish_key !== null && same(key, p.finish_key)) return finish("key");
           const up = same(key, p.key_longer);
           // 32-bit wrap-around, as the window's adjustment control steps.
           length = (length + (up ? 1 : -1)) | 0;
           if (up) upSteps++;
           else downSteps++;
-          comparison.putImageData(stimuli.draw(Stimulus.Comparison, width, height, length, size, shape), 0, 0);
+          // Only the part of the image that changed goes into the canvas.
+          const { image, changed } = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
+          comparison.putImageData(image, 0, 0, changed.x, changed.y, changed.width, changed.height);
         },
         valid_responses: keys,
         rt_method: "performance",
         persist: true,
         allow_held_key: true,
       });
-      button?.addEventListener("click", () => finish("button"));
+      button?.addEventListener("click", () => {
+        if (!guard?.hidden()) finish("button");
+      });
     });
   }
 
@@ -384,6 +435,8 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
             ended_by: endedBy,
             device_pixel_ratio: window.devicePixelRatio || 1,
             pixel_exact: null,
+            pixel_exact_reason: null,
+            hidden_ms: null,
             canvas_device_size: null,
           }, stimuli);
           this.jsPsych.finishTrial(api.mergeSimulationData(data, simulation_options));

@@ -2,7 +2,9 @@
 // The example experiment runs from the first page to the saved CSV, which holds one row
 // per trial with the planned conditions.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { openBrowser } from "./support.mjs";
 
@@ -42,8 +44,13 @@ function parseCsv(text) {
 }
 
 test("the example runs start to end and saves one CSV row per planned trial", async () => {
-  const page = await browser.newPage("/example/");
-  await page.fill("#input-0", "p01");
+  const downloads = mkdtempSync(join(tmpdir(), "baldwin-downloads-"));
+  const context = await browser.browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
+  const messages = [];
+  await page.goto(`${browser.url}/example/`);
+  await page.type("#input-0", "p01");
   await page.click("#jspsych-survey-text-next");
   for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
   await page.click("#jspsych-fullscreen-btn");
@@ -56,12 +63,18 @@ test("the example runs start to end and saves one CSV row per planned trial", as
     await page.keyboard.press("ArrowDown");
     presses.push(ups);
     await page.click(".baldwin-adjustment-finish");
-    await page.waitForFunction((c) => !c.isConnected, canvas);
+    await page.waitForFunction((c) => !c.isConnected, {}, canvas);
   }
-  const download = page.waitForEvent("download");
-  await page.click("button:has-text('結果を保存して終了')");
-  const file = await (await download).path();
-  const rows = parseCsv(readFileSync(file, "utf8"));
+  await page.click("button::-p-text(結果を保存して終了)");
+  // The saved file, once the browser has finished writing it.
+  let saved = [];
+  for (let wait = 0; wait < 100 && saved.length === 0; wait++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    saved = readdirSync(downloads).filter((f) => f.endsWith(".csv"));
+  }
+  assert.equal(saved.length, 1, `downloads: ${readdirSync(downloads)}`);
+  const rows = parseCsv(readFileSync(join(downloads, saved[0]), "utf8"));
+  rmSync(downloads, { recursive: true, force: true });
 
   assert.equal(rows.length, 24);
   // The design in the order the example lists it before shuffling: jsPsych's factorial
@@ -84,7 +97,7 @@ test("the example runs start to end and saves one CSV row per planned trial", as
     assert.equal(r.test_length, "60");
     assert.equal(Number(r.final_length), Number(r.start_length) + presses[i] - 1);
     assert.equal(Number(r.constant_error_px), Number(r.final_length) - 60);
-    assert.deepEqual([r.up_steps, r.down_steps, r.ended_by, r.pixel_exact], [String(presses[i]), "1", "button", "true"]);
+    assert.deepEqual([r.up_steps, r.down_steps, r.ended_by, r.pixel_exact, r.pixel_exact_reason], [String(presses[i]), "1", "button", "true", "null"]);
   }
-  assert.deepEqual(page.messages.filter((m) => m.startsWith("pageerror")), []);
+  assert.deepEqual(messages, []);
 });

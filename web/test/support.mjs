@@ -1,52 +1,76 @@
 // SPDX-License-Identifier: MIT
-// What the browser tests share: Debian's chromium driven by playwright-core at a given
-// device scale factor, the static server, and baldwin-render's images to compare with.
+// What the browser tests share: Debian's chromium and firefox-esr driven by puppeteer-core
+// over WebDriver BiDi at a given device scale factor, the static server, and
+// baldwin-render's images to compare with.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
 import { PNG } from "pngjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
-const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const executables = {
+  chromium: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  firefox: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
+};
 const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "baldwin-render");
 
+/** The browsers every test runs in (BROWSERS=chromium, say, for one while working). */
+export const browsers = (process.env.BROWSERS ?? "chromium,firefox").split(",");
+
 /**
- * A fresh browser profile at a device scale factor. --force-device-scale-factor changes
- * devicePixelContentBoxSize as a real display scaling does; the tool's own emulation
- * (viewport: null turns it off) would change only devicePixelRatio.
+ * A fresh browser with a fresh profile at a device scale factor, as a display's scaling
+ * sets it: chromium's --force-device-scale-factor and firefox's layout.css.devPixelsPerPx
+ * change devicePixelContentBoxSize as a real display does, where the test tools' own
+ * emulation would change only devicePixelRatio. The window is 1280 x 1000 CSS pixels
+ * unless `window` says otherwise.
  */
-export async function openBrowser(scale = 1) {
+export async function openBrowser(scale = 1, name = "chromium", { window = { width: 1280, height: 1000 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "baldwin-web-test-"));
   const { server, url } = await serve();
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
+  const common = {
+    executablePath: executables[name],
+    protocol: "webDriverBiDi",
     headless: true,
-    viewport: null,
-    acceptDownloads: true,
+    defaultViewport: null,
+    userDataDir: profile,
+  };
+  const browser = await puppeteer.launch(name === "chromium" ? {
+    ...common,
+    browser: "chrome",
     args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       // a container's small /dev/shm would crash the renderer
       "--disable-dev-shm-usage",
-      `--force-device-scale-factor=${scale}`, "--window-size=1280,1000",
+      `--force-device-scale-factor=${scale}`,
+      `--window-size=${window.width},${window.height + 85}`,
+      // the screen that full screen fills (800 x 600 unless said)
+      "--screen-info={1600x1200}",
     ],
+  } : {
+    ...common,
+    browser: "firefox",
+    args: [`--width=${window.width}`, `--height=${window.height + 85}`],
+    extraPrefsFirefox: { "layout.css.devPixelsPerPx": String(scale) },
   });
   return {
+    name,
     url,
-    context,
-    async newPage(path = "/test/harness.html") {
-      const page = await context.newPage();
+    browser,
+    async newPage(path = "/test/harness.html", { beforeLoad } = {}) {
+      const page = await browser.newPage();
       const messages = [];
       page.on("console", (m) => messages.push(`${m.type()}: ${m.text()}`));
       page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
       page.messages = messages;
+      if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
       await page.goto(url + path);
       return page;
     },
     async close() {
-      await context.close();
+      await browser.close();
       server.close();
       rmSync(profile, { recursive: true, force: true });
     },
@@ -152,7 +176,9 @@ export async function shownPixels(page, selectors, expected) {
   };
   clip.width = Math.ceil(Math.max(...boxes.map((b) => b.right))) + 2 - clip.x;
   clip.height = Math.ceil(Math.max(...boxes.map((b) => b.bottom))) + 2 - clip.y;
-  const png = PNG.sync.read(await page.screenshot({ scale: "device", clip }));
+  // Within the viewport as it is: capturing beyond it would lay the page out anew for
+  // the screenshot, which the plugin's checks would see.
+  const png = PNG.sync.read(Buffer.from(await page.screenshot({ clip, captureBeyondViewport: false })));
   const cut = (left, top, width, height) => {
     const rgb = new Uint32Array(width * height);
     for (let row = 0; row < height; row++) {
