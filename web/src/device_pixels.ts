@@ -102,9 +102,16 @@ export function notExactNow(
   ) {
     return "size";
   }
-  const page = document.documentElement;
+  // What the window shows, in the coordinates of the box: the visual viewport where the
+  // browser has one (a phone's page can be wider than its screen), else the layout's.
+  const shown = viewport
+    ? { left: viewport.offsetLeft, top: viewport.offsetTop, width: viewport.width, height: viewport.height }
+    : { left: 0, top: 0, width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
   const edge = 0.5 / ratio;  // the snapped position may round half a device pixel outwards
-  if (box.left < -edge || box.top < -edge || box.right > page.clientWidth + edge || box.bottom > page.clientHeight + edge) {
+  if (
+    box.left < shown.left - edge || box.top < shown.top - edge ||
+    box.right > shown.left + shown.width + edge || box.bottom > shown.top + shown.height + edge
+  ) {
     return "outside_window";
   }
   if (!hasDevicePixelBox && !Number.isInteger(ratio)) return "not_reported";

@@ -156,6 +156,10 @@ export function rendered(stimulus, { length, size, shape, width = 400, height = 
   }
 }
 
+// Within the viewport as it is: capturing beyond it would lay the page out anew for the
+// screenshot, which the plugin's checks would see.
+const defaultScreenshot = (page) => (clip) => page.screenshot({ clip, captureBeyondViewport: false });
+
 /**
  * The pixels of the canvases as the screen shows them: one screenshot in device pixels,
  * cut at each canvas's place. A canvas that the browser scaled shows up here as differing
@@ -163,7 +167,7 @@ export function rendered(stimulus, { length, size, shape, width = 400, height = 
  * at a fractional position to a whole device pixel, rounding its own way, so each canvas
  * is taken at whichever neighbouring whole position matches `expected` best.
  */
-export async function shownPixels(page, selectors, expected) {
+export async function shownPixels(page, selectors, expected, screenshot = defaultScreenshot(page)) {
   const boxes = await page.evaluate((list) => list.map((s) => {
     const c = document.querySelector(s);
     const r = c.getBoundingClientRect();
@@ -176,9 +180,7 @@ export async function shownPixels(page, selectors, expected) {
   };
   clip.width = Math.ceil(Math.max(...boxes.map((b) => b.right))) + 2 - clip.x;
   clip.height = Math.ceil(Math.max(...boxes.map((b) => b.bottom))) + 2 - clip.y;
-  // Within the viewport as it is: capturing beyond it would lay the page out anew for
-  // the screenshot, which the plugin's checks would see.
-  const png = PNG.sync.read(Buffer.from(await page.screenshot({ clip, captureBeyondViewport: false })));
+  const png = PNG.sync.read(Buffer.from(await screenshot(clip)));
   const cut = (left, top, width, height) => {
     const rgb = new Uint32Array(width * height);
     for (let row = 0; row < height; row++) {
