@@ -71,6 +71,9 @@ const trials = {
       figure_size: jsPsych.timelineVariable("figure_size"),
       start_length: jsPsych.timelineVariable("start_length"),
       test_length: testLength,
+      // The figures only while each of their pixels lies on one screen pixel; otherwise a
+      // message says what to do (zoom back to 100 %, turn the phone sideways, ...).
+      require_exact: true,
       on_finish: (data) => {
         data.trial = ++trialNumber;
       },
