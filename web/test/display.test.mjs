@@ -63,8 +63,8 @@ const style = (selector, property, value) => async (page) =>
 const noDevicePixelReport = () => { delete ResizeObserverEntry.prototype.devicePixelContentBoxSize; };
 
 // Each disturbance: where it runs (browsers, device scale factor, page), what makes it
-// (`disturb`, once the trial shows its figures; or trials before it, as the resize
-// plugin), what takes it away (`restore`, where a participant or page can), and the reason
+// (`setup` before the trial, `disturb` once it shows its figures, or trials before it, as
+// the resize plugin), what takes it away (`restore`, where a participant or page can), and the reason
 // the data must give (null: the figures stay one to one).
 const disturbances = [
   {
@@ -124,8 +124,9 @@ const disturbances = [
   },
   {
     name: "no device-pixel report (as Safari) at a fractional scale factor",
-    scale: 1.25,
     beforeLoad: noDevicePixelReport,
+    // Only devicePixelRatio changes here, which is all that a browser without the report shows.
+    setup: (page, name) => emulate(page, name, { ratio: 1.25 }),
     reason: "not_reported",
   },
   {
@@ -167,6 +168,7 @@ const figuresHidden = (page) =>
 // Opens the row's page and starts its trials; resolves once the figures are there.
 async function start(browser, row, parameters) {
   const page = await browser.newPage(row.path, { beforeLoad: row.beforeLoad });
+  await row.setup?.(page, browser.name);
   const timeline = await startTrials(page, [...(row.before ?? []), { ...trial, ...parameters }]);
   if (row.before) await (await page.waitForSelector("#jspsych-resize-btn")).click();
   await page.waitForSelector("#baldwin-adjustment-comparison");
