@@ -121,8 +121,6 @@ export function notExactNow(
 export interface DevicePixelWatch {
   /** The canvases' sizes in device pixels as the browser last reported them (null where it does not). */
   deviceSizes(): Array<{ width: number; height: number } | null>;
-  /** Why the figures are not one to one now, or null when they are. */
-  current(): NotExactReason | null;
   /** The first reason seen during the watch, or null when they were one to one throughout. */
   firstReason(): NotExactReason | null;
   /** Looks once more now (at the end of the trial, so that its last state counts too). */
@@ -177,7 +175,6 @@ export function watchDevicePixels(
   frame = requestAnimationFrame(everyFrame);
   return {
     deviceSizes: () => sizes,
-    current: () => current ?? null,
     firstReason: () => first,
     check,
     stop: () => {
