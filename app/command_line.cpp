@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/trial_list.h"
+#include "csv/reader.h"
 #include "plan/plan_file.h"
-#include "plan/spreadsheet_csv.h"
 #include "stimulus/trial_random.h"
 #include "version/program_version.h"
 
@@ -78,7 +78,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (value.empty()) return failure("option '--plan' needs a file name");
       options.plan_path = value;
     } else if (name == "--observer") {
-      if (!plan::is_utf8(value)) return failure("the observer ID is not valid UTF-8");
+      if (!csv::is_utf8(value)) return failure("the observer ID is not valid UTF-8");
       options.observer = value;
       observer_given = true;
     } else if (name == "--repetitions") {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,7 @@ void TForm1::Button1Click(QObject* Sender) {
 }
 
 void TForm1::end_recorded_trial(record::EndedBy ended_by, bool report_in_box) {
+  const bool was_locked = recorder_->file().locked();
   try {
     // Not the box's value: that reads a text that is no whole number as 0, which would
     // pass for a real setting.
@@ -218,6 +220,15 @@ void TForm1::end_recorded_trial(record::EndedBy ended_by, bool report_in_box) {
   } catch (const record::CannotWriteRecord& e) {
     // Unreported, the row is still kept, for the caller's box at the close.
     if (report_in_box) platform::show_error(QString::fromUtf8(e.what()));
+  }
+  // The lock failed as this row went out: said now, while another program can still be
+  // kept away from the file, not at the close.
+  const record::RecordFile& file = recorder_->file();
+  if (report_in_box && !closed_ && was_locked && !file.locked()) {
+    platform::show_error(QStringLiteral("ファイル %1 をロックできなくなりました（%2）。記録は続けます。"
+                                        "その間、ほかのプログラムがこのファイルに記録しないようにしてください")
+                             .arg(QString::fromStdString(file.path()),
+                                  QString::fromUtf8(std::strerror(file.lock_lost_error()))));
   }
 }
 

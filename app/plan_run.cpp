@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
-#include <map>
 
 #include "app/window_layout.h"
+#include "fileio/file_io.h"
 #include "plan/resume.h"
-#include "plan/spreadsheet_csv.h"
+#include "record/record_reader.h"
 #include "stimulus/figure.h"
 
 namespace baldwin {
@@ -25,11 +24,11 @@ std::int32_t stored_text_value(std::string_view control) {
   return 0;
 }
 
-// The record's rows as far as a resume needs them, with the largest trial number of
-// each run. A file that is missing holds no rows.
+// The record's rows as far as a resume needs them, each with its trial number and line.
+// A file that is missing holds no rows.
 struct RecordRows {
   std::vector<plan::RecordedTrial> rows;
-  std::vector<int> trial_numbers;  // one per row
+  std::vector<record::ReadRow> read;  // the same rows as the record holds them
 };
 
 class Refusal : public std::runtime_error {
@@ -37,58 +36,56 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::optional<RecordRows> read_record(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return std::nullopt;
-    throw Refusal(path + ": cannot read it: " + std::strerror(errno));
+// "line 7 (why); line 12 (why)", at most the first ten.
+std::string lines_text(const std::vector<record::UnreadLine>& lines) {
+  constexpr std::size_t kShown = 10;
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) {
+    text += (i == 0 ? "line " : "; line ") + std::to_string(lines[i].line) + ": " + lines[i].reason;
   }
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw Refusal(path + ": cannot read it");
-  std::vector<plan::CsvRecord> records;
-  try {
-    records = plan::read_spreadsheet_csv(bytes);
-  } catch (const plan::CsvError& e) {
-    throw Refusal(path + ", line " + std::to_string(e.line()) + ": " + e.what() +
-                  "; it is no baldwin record: give a new file");
+  if (lines.size() > kShown) text += "; and " + std::to_string(lines.size() - kShown) + " more";
+  return text;
+}
+
+std::optional<RecordRows> read_record(const std::string& path, std::ostream& err) {
+  const fileio::FileBytes file = fileio::read_whole_file(path);
+  if (file.error == ENOENT) return std::nullopt;
+  if (file.error != 0) throw Refusal(path + ": cannot read it: " + std::strerror(file.error));
+  record::RecordRead read = record::read_record(file.bytes);
+  if (!read.contents) {
+    throw Refusal(path + ": the file exists and " + read.problem + "; give a new file or one written by baldwin");
   }
-  RecordRows result;
-  if (records.empty() || (records.size() == 1 && records[0].fields == std::vector<std::string>{""})) {
-    return result;
-  }
-  const std::vector<std::string>& header = records[0].fields;
-  const std::optional<int> version = record::version_of_columns(header);
-  if (!version) {
-    throw Refusal(path + ": the file exists and its header is not that of a baldwin record; give a new file "
-                  "or one written by baldwin");
-  }
-  const std::string refusal = plan_refusal_for_version(path, *version);
+  const std::string refusal = plan_refusal_for_version(path, read.contents->format.version);
   if (!refusal.empty()) throw Refusal(refusal);
-  std::map<std::string_view, std::size_t> column;
-  for (std::size_t k = 0; k < header.size(); ++k) column[header[k]] = k;
-  for (std::size_t r = 1; r < records.size(); ++r) {
-    const std::vector<std::string>& f = records[r].fields;
-    if (f.size() != header.size()) continue;  // a blank line, or a row cut short
-    auto at = [&](std::string_view name) -> const std::string& { return f[column.at(name)]; };
-    auto whole = [&](std::string_view name) {
-      return plan::read_whole_number(at(name), {0, std::numeric_limits<std::int32_t>::max()}).value.value_or(0);
-    };
+  RecordRows result;
+  std::vector<record::UnreadLine>& unread = read.contents->unread;
+  for (record::ReadRow& r : read.contents->rows) {
     plan::RecordedTrial row;
-    row.observer = at("observer");
-    row.plan_file = at("plan_file");
-    row.plan_sha256 = at("plan_sha256");
-    row.run.seed = static_cast<std::uint32_t>(std::strtoul(at("seed").c_str(), nullptr, 10));
-    row.run.order = plan::order_from_name(at("plan_order")).value_or(plan::Order::random);
-    row.run.repetitions = whole("plan_repetitions");
-    row.position = whole("plan_position");
-    row.finished = at("ended_by") != record::ended_by_name(record::EndedBy::window_closed);
-    result.rows.push_back(row);
-    result.trial_numbers.push_back(whole("trial"));
+    row.observer = r.row.observer;
+    row.run.seed = r.row.seed;
+    row.finished = r.row.ended_by != record::EndedBy::window_closed;
+    if (const std::optional<record::PlanPlace>& place = r.row.plan) {
+      const std::optional<plan::Order> order = plan::order_from_name(place->order);
+      if (!order) {
+        unread.push_back({record::UnreadLine::unreadable, r.line, 0, 0,
+                          "plan_order '" + place->order + "' is no order of a plan"});
+        continue;
+      }
+      row.plan_file = place->file;
+      row.plan_sha256 = place->sha256;
+      row.run.order = *order;
+      row.run.repetitions = place->repetitions;
+      row.position = place->position;
+    }
+    result.rows.push_back(std::move(row));
+    result.read.push_back(std::move(r));
+  }
+  // A damaged line blocks nothing: its trial, whoever's it was, counts as not recorded.
+  if (!unread.empty()) {
+    std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    err << "baldwin: warning: " << path << ": " << unread.size()
+        << (unread.size() == 1 ? " line cannot be read and counts" : " lines cannot be read and count")
+        << " as no trial recorded (" << lines_text(unread) << ")\n";
   }
   return result;
 }
@@ -98,11 +95,11 @@ std::string settings_text(const plan::RunSettings& run) {
          ", repetitions " + std::to_string(run.repetitions);
 }
 
-PlanRun make_run(const Options& options, std::uint32_t clock_seed) {
+PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   PlanRun result;
   result.plan = plan::load_plan(*options.plan_path);
   result.run = run_settings(options, clock_seed);
-  const std::optional<RecordRows> record = read_record(*options.log_path);
+  const std::optional<RecordRows> record = read_record(*options.log_path, err);
   const std::string& log = *options.log_path;
 
   if (!options.resume) {
@@ -131,14 +128,22 @@ PlanRun make_run(const Options& options, std::uint32_t clock_seed) {
   result.trials = r.trials;
   result.to_run = r.missing;
   result.resumed_at = result.trials[r.missing.front()].position;
-  int last_trial = 0;
+  const record::ReadRow* last = nullptr;
   for (std::size_t i = 0; i < record->rows.size(); ++i) {
     const plan::RecordedTrial& row = record->rows[i];
-    if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run) {
-      last_trial = std::max(last_trial, record->trial_numbers[i]);
+    if (row.observer == options.observer && row.plan_sha256 == result.plan.sha256 && row.run == result.run &&
+        (last == nullptr || record->read[i].row.trial > last->row.trial)) {
+      last = &record->read[i];
     }
   }
-  result.first_trial = last_trial + 1;
+  // The trials still to run are numbered on from the record's last.
+  const int still_to_run = static_cast<int>(result.to_run.size());
+  if (last != nullptr && last->row.trial > std::numeric_limits<std::int32_t>::max() - still_to_run) {
+    throw Refusal(log + ", line " + std::to_string(last->line) + ": trial " + std::to_string(last->row.trial) +
+                  " leaves no numbers for the " + std::to_string(still_to_run) +
+                  " trials still to run: the record was changed");
+  }
+  result.first_trial = last != nullptr ? last->row.trial + 1 : 1;
   return result;
 }
 
@@ -180,7 +185,7 @@ std::string plan_refusal_for_version(const std::string& path, int version) {
 
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {
   try {
-    return make_run(options, clock_seed);
+    return make_run(options, clock_seed, err);
   } catch (const std::exception& e) {  // PlanError, Refusal
     err << "baldwin: " << e.what() << "\n";
     return std::nullopt;

@@ -2,6 +2,7 @@
 #include "app/recording.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "app/main_window.h"
@@ -36,6 +37,10 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
       err << "baldwin: warning: " << recording->file_.path()
           << " cannot be locked on this file system; let no other program record into it meanwhile\n";
     }
+    recording->file_.on_lock_lost([&err, path = recording->file_.path()](int error) {
+      err << "baldwin: warning: " << path << " can no longer be locked (" << std::strerror(error)
+          << "); let no other program record into it meanwhile" << std::endl;
+    });
     return recording;
   } catch (const record::CannotUseFile& e) {
     err << "baldwin: " << e.what() << "\n";

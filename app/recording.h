@@ -23,7 +23,8 @@ class Recording {
  public:
   // Opens options.log_path; when the file cannot be used (or, with a plan, is of a
   // version without the plan's columns), says why on err and returns null (the caller
-  // exits with 2).
+  // exits with 2). A lock lost later is told on err too, which must outlive the
+  // recording.
   static std::unique_ptr<Recording> open(const Options& options, std::ostream& err,
                                          fileio::FileIo& io = fileio::system_file_io(),
                                          std::optional<PlanRun> plan = std::nullopt);

@@ -6,7 +6,10 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include "fileio/descriptor.h"
 
 namespace fileio {
 
@@ -24,6 +27,10 @@ ssize_t FileIo::write(int fd, const void* data, std::size_t size) { return ::wri
 
 int FileIo::sync(int fd) { return ::fsync(fd); }
 
+ssize_t FileIo::read(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+
+int FileIo::lock(int fd, int operation) { return ::flock(fd, operation); }
+
 bool FileIo::may_replace(const std::string& path, unsigned mode) {
   return (mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
@@ -31,12 +38,11 @@ bool FileIo::may_replace(const std::string& path, unsigned mode) {
 void FileIo::sync_folder(const std::string& folder) {
   // The new name is in place already; this only hastens it to the disk, so a failure
   // here is no failure of the save.
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0) {
+  const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  if (::fsync(fd.get()) != 0) {
     // Nothing to undo; see above.
   }
-  ::close(fd);
 }
 
 int FileIo::open_unnamed(const std::string& folder) {
@@ -86,6 +92,32 @@ class SigpipeHeld {
 };
 
 }  // namespace
+
+FileBytes read_whole_file(const std::string& path, std::size_t most, FileIo& io) {
+  FileBytes file;
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
+    file.error = errno;
+    return file;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = io.read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file.error = errno != 0 ? errno : EIO;
+      break;
+    }
+    if (got == 0) break;
+    if (static_cast<std::size_t>(got) > most - file.bytes.size()) {
+      file.error = EFBIG;
+      break;
+    }
+    file.bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (file.error != 0) file.bytes.clear();
+  return file;
+}
 
 int open_stream(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

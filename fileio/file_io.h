@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The calls through which a file's bytes reach the disk, and the write loop over them.
-// The saves and the record go through these, so that tests can put faults in.
+// The calls through which a file's bytes reach the disk or come back from it, and the
+// loops over them. The saves, the record and the readers of whole files go through
+// these, so that tests can put faults in.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,10 @@ class FileIo {
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   // As fsync(2).
   virtual int sync(int fd);
+  // As read(2).
+  virtual ssize_t read(int fd, void* data, std::size_t size);
+  // As flock(2).
+  virtual int lock(int fd, int operation);
   // Whether an existing file may be replaced by us: writable for this process, and not
   // marked read-only for everyone (a file with no write bit at all is left alone even
   // by root, as a read-only file is elsewhere).
@@ -36,6 +41,17 @@ FileIo& system_file_io();
 // a write that takes nothing counts as a full disk (ENOSPC), a pipe whose reader has gone
 // EPIPE (SIGPIPE never ends the process here).
 int write_all(FileIo& io, int fd, std::span<const std::uint8_t> bytes);
+
+// A whole file's bytes, or why they could not be read.
+struct FileBytes {
+  std::string bytes;
+  int error = 0;  // errno: ENOENT, EACCES, EISDIR, EIO, ...; EFBIG for a file over `most`
+};
+
+// Reads the file at path to its end. A read that fails is an error, never an early end;
+// so is a file of more than `most` bytes.
+FileBytes read_whole_file(const std::string& path, std::size_t most = SIZE_MAX,
+                          FileIo& io = system_file_io());
 
 // Opens a pipe or device for writing (a blocking descriptor), or -1 with errno set: a
 // pipe that nobody reads fails at once (ENXIO) instead of waiting for a reader.

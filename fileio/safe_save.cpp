@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fileio/descriptor.h"
+
 namespace fileio {
 
 namespace {
@@ -80,17 +82,10 @@ class BeforePlacing {
 // A device or pipe cannot be swapped for a new file: its bytes go straight to it.
 void write_through(const std::string& path, const std::string& target,
                    std::span<const std::uint8_t> bytes, FileIo& io, BeforePlacing& before) {
-  const int fd = open_stream(target);
-  if (fd < 0) cannot_create(path, errno);
-  try {
-    before();
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  int error = write_all(io, fd, bytes);
-  ::close(fd);
-  if (error != 0) throw StreamWriteError(error);
+  const Descriptor fd(open_stream(target));
+  if (!fd) cannot_create(path, errno);
+  before();
+  if (const int error = write_all(io, fd.get(), bytes)) throw StreamWriteError(error);
 }
 
 // Overwrites the existing file itself, keeping its inode and so its owner, group, mode
@@ -98,26 +93,19 @@ void write_through(const std::string& path, const std::string& target,
 // of the old file is gone.
 void write_in_place(const std::string& path, const std::string& target,
                     std::span<const std::uint8_t> bytes, FileIo& io, BeforePlacing& before) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) cannot_create(path, errno);
+  Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) cannot_create(path, errno);
   int error = 0;
   if (!bytes.empty() &&
-      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       errno == ENOSPC) {
     error = ENOSPC;
   }
-  if (error == 0) {
-    try {
-      before();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  if (error == 0) error = write_all(io, fd, bytes);
-  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
-  if (error == 0 && io.sync(fd) != 0) error = errno != 0 ? errno : EIO;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) before();
+  if (error == 0) error = write_all(io, fd.get(), bytes);
+  if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
+  if (error == 0 && io.sync(fd.get()) != 0) error = errno != 0 ? errno : EIO;
+  if (const int closed = fd.close(); closed != 0 && error == 0) error = closed;
   if (error != 0) throw StreamWriteError(error);
 }
 
@@ -270,30 +258,6 @@ bool carry_acl_and_attributes(const std::string& old_path, int fd) {
   }
   return true;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes it: 0 or the errno.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "plan/plan_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
+#include "csv/reader.h"
 #include "digest/sha256.h"
-#include "plan/spreadsheet_csv.h"
+#include "fileio/file_io.h"
 
 namespace plan {
 
@@ -89,7 +87,7 @@ std::string where(std::string_view file, int line, int column = 0, std::string_v
   return place + ": ";
 }
 
-bool blank(const CsvRecord& record) {
+bool blank(const csv::Record& record) {
   for (const std::string& field : record.fields) {
     if (!trimmed(field).empty()) return false;
   }
@@ -124,18 +122,25 @@ WholeNumber read_whole_number(std::string_view text, ValueRange range) {
 }
 
 std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view shown_name) {
-  std::vector<CsvRecord> records;
-  try {
-    records = read_spreadsheet_csv(bytes);
-  } catch (const CsvError& e) {
-    throw PlanError(where(shown_name, e.line(), e.column()) + e.what());
+  constexpr std::string_view kSaveAsUtf8 = "save it as \"CSV UTF-8\"";
+  csv::Reader reader(bytes);
+  if (reader.utf16()) {
+    throw PlanError(where(shown_name, 1) + "the file is UTF-16 text, not UTF-8: " + std::string(kSaveAsUtf8));
+  }
+  std::vector<csv::Record> records;
+  while (std::optional<csv::Record> read = reader.next()) records.push_back(std::move(*read));
+  for (const csv::Record& r : records) {
+    if (r.fault == csv::Fault::none) continue;
+    std::string problem(csv::describe(r.fault));
+    if (r.fault == csv::Fault::not_utf8) problem += " (a spreadsheet's Shift_JIS export?): " + std::string(kSaveAsUtf8);
+    throw PlanError(where(shown_name, r.fault_line, r.fault_column) + problem);
   }
   auto record = records.begin();
   while (record != records.end() && blank(*record)) ++record;
   if (record == records.end()) throw PlanError(std::string(shown_name) + ": the file is empty");
 
   // Which column each header cell names; none for a cell left empty.
-  const CsvRecord& header = *record;
+  const csv::Record& header = *record;
   std::vector<const ColumnInfo*> columns;
   std::array<int, kColumns.size()> column_of{};  // 1-based, 0: not there
   for (std::size_t k = 0; k < header.fields.size(); ++k) {
@@ -216,27 +221,13 @@ std::vector<Condition> parse_conditions(std::string_view bytes, std::string_view
 
 Plan load_plan(const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw PlanError(path + ": cannot read it: " + std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw PlanError(path + ": cannot read it: " + std::strerror(error));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMostPlanBytes) {
-      ::close(fd);
-      throw PlanError(path + ": larger than " + std::to_string(kMostPlanBytes / 1024 / 1024) +
-                      " MiB, which no plan is");
-    }
+  const fileio::FileBytes file = fileio::read_whole_file(path, kMostPlanBytes);
+  if (file.error == EFBIG) {
+    throw PlanError(path + ": larger than " + std::to_string(kMostPlanBytes / 1024 / 1024) +
+                    " MiB, which no plan is");
   }
-  ::close(fd);
+  if (file.error != 0) throw PlanError(path + ": cannot read it: " + std::strerror(file.error));
+  const std::string& bytes = file.bytes;
   return Plan{name, digest::sha256_hex(bytes), parse_conditions(bytes, path)};
 }
 

@@ -10,7 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "record/csv.h"
+#include "fileio/descriptor.h"
+#include "record/record_reader.h"
 
 namespace record {
 
@@ -18,49 +19,34 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// What a spreadsheet puts before the first line of a CSV file it saves as UTF-8.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Closes the file it holds unless released, after any Lock made later has let go of it.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // Holds the file's exclusive lock for its lifetime. A file system without locks (an NFS
 // mount without a lock manager) turns `locking` off: one program at a time there.
 class Lock {
  public:
-  Lock(int fd, bool& locking) : fd_(fd) {
+  Lock(fileio::FileIo& io, int fd, bool& locking) : io_(io), fd_(fd) {
     if (!locking) return;
     int result;
-    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = io_.lock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
     held_ = result == 0;
-    if (!held_) locking = false;
+    if (!held_) {
+      error_ = errno != 0 ? errno : ENOLCK;
+      locking = false;
+    }
   }
   ~Lock() {
-    if (held_) ::flock(fd_, LOCK_UN);
+    if (held_) io_.lock(fd_, LOCK_UN);
   }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
+  // Why the lock was asked for and refused; 0 when it holds or was not asked for.
+  int error() const { return error_; }
 
  private:
+  fileio::FileIo& io_;
   int fd_;
   bool held_ = false;
+  int error_ = 0;
 };
 
 // Whether the path still names the file open on fd: not after it was deleted, moved
@@ -84,32 +70,6 @@ bool ends_with_line_end(int fd, off_t size) {
   return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-// How a header differs from that of the version it comes closest to.
-std::string header_difference(const std::vector<std::string>& got) {
-  std::vector<std::string_view> names;
-  std::size_t same = 0;
-  for (int version = kRecordVersion; version >= 1; --version) {
-    const std::vector<std::string_view> candidate = column_names(version);
-    std::size_t n = 0;
-    while (n < got.size() && n < candidate.size() && got[n] == candidate[n]) ++n;
-    if (names.empty() || n > same) {
-      names = candidate;
-      same = n;
-    }
-  }
-  const std::string column = "column " + std::to_string(same + 1);
-  if (same < got.size() && same < names.size()) {
-    return column + " is " + quoted(got[same]) + " where a baldwin record has " + quoted(names[same]);
-  }
-  if (same < names.size()) {
-    return "the header ends after column " + std::to_string(same) + " " + quoted(got.back()) +
-           " where a baldwin record goes on with " + quoted(names[same]);
-  }
-  return column + " " + quoted(got[same]) + " is not a column of a baldwin record";
-}
-
 }  // namespace
 
 CannotWriteRecord::CannotWriteRecord(WriteProblem problem)
@@ -124,8 +84,12 @@ RecordFile::RecordFile(std::string path, fileio::FileIo& io) : path_(std::move(p
   open_file();
 }
 
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
+RecordFile::~RecordFile() = default;
+
+void RecordFile::check_lock(int error) {
+  if (error == 0) return;
+  lock_lost_error_ = error;
+  if (lock_lost_) lock_lost_(error);
 }
 
 void RecordFile::open_file() {
@@ -133,10 +97,10 @@ void RecordFile::open_file() {
   // then the name is looked up once more.
   for (int attempt = 0;; ++attempt) {
     bool created = true;
-    Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fileio::Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno == EEXIST) {
       created = false;
-      fd = Descriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+      fd = fileio::Descriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
     }
     if (fd.get() < 0) throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(errno));
     struct stat st {};
@@ -147,10 +111,12 @@ void RecordFile::open_file() {
       throw CannotUseFile("cannot open " + path_ + " for appending: " + reason(EACCES));
     }
 
-    Lock lock(fd.get(), locking_);
+    Lock lock(io_, fd.get(), locking_);
+    // At the start the owner asks locked(); later the file had the lock and lost it.
+    if (fd_) check_lock(lock.error());
     if (!path_names(path_, fd.get()) && attempt < 10) continue;
     const off_t size = size_of(fd.get());
-    Format format{kRecordVersion, "\n"};
+    Format format;
     if (size > 0) {
       format = read_header(fd.get(), size);
       if (!ends_with_line_end(fd.get(), size)) {
@@ -168,31 +134,23 @@ void RecordFile::open_file() {
         throw CannotUseFile("cannot write the header to " + path_ + ": " + reason(error));
       }
     }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd.release();
+    fd_ = std::move(fd);
     version_ = format.version;
     line_end_ = format.line_end;
     return;
   }
 }
 
-RecordFile::Format RecordFile::read_header(int fd, off_t size) const {
+Format RecordFile::read_header(int fd, off_t size) const {
   std::string start(static_cast<std::size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
   const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
   start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  const std::size_t end = start.find('\n');
-  if (end == std::string::npos) {
-    throw CannotUseFile(path_ + ": the file exists and its first line, the header of a baldwin record, "
-                                "has no line end; give a new file or one written by baldwin");
+  const FormatRead read = read_format(start);
+  if (!read.format) {
+    throw CannotUseFile(path_ + ": the file exists and " + read.problem +
+                        "; give a new file or one written by baldwin");
   }
-  std::string_view line = std::string_view(start).substr(0, end);
-  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
-  const bool crlf = line.ends_with('\r');
-  if (crlf) line.remove_suffix(1);
-  const std::vector<std::string> fields = csv::split_line(line);
-  if (const std::optional<int> version = version_of_columns(fields)) return {*version, crlf ? "\r\n" : "\n"};
-  throw CannotUseFile(path_ + ": the file exists and its header is not that of a baldwin record (" +
-                      header_difference(fields) + "); give a new file or one written by baldwin");
+  return *read.format;
 }
 
 void RecordFile::fail(WriteProblem::Kind kind, int error, const std::string& more) {
@@ -220,25 +178,26 @@ void RecordFile::append(const std::vector<TrialRow>& rows) {
 void RecordFile::write_kept() {
   // Stopped: the user has been told; the rows wait for the caller.
   if (stopped_ || kept_.empty()) return;
-  Lock lock(fd_, locking_);
-  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
+  Lock lock(io_, fd_.get(), locking_);
+  check_lock(lock.error());
+  if (!path_names(path_, fd_.get())) fail(WriteProblem::file_gone, ENOENT);
   // Measured under the lock: the rows of other programs end here.
-  const off_t end = size_of(fd_);
+  const off_t end = size_of(fd_.get());
   std::string bytes;
   // Emptied meanwhile, it needs its header again; a line that another program left
   // unfinished is closed, so that our rows stay whole.
   if (end == 0) bytes = header_line(version_, line_end_);
-  if (!ends_with_line_end(fd_, end)) bytes = line_end_;
+  if (!ends_with_line_end(fd_.get(), end)) bytes = line_end_;
   for (const TrialRow& row : kept_) bytes += format_row(row, version_, line_end_);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  int error = fileio::write_all(io_, fd_, {data, bytes.size()});
-  if (error == 0 && io_.sync(fd_) != 0) error = errno != 0 ? errno : EIO;
+  int error = fileio::write_all(io_, fd_.get(), {data, bytes.size()});
+  if (error == 0 && io_.sync(fd_.get()) != 0) error = errno != 0 ? errno : EIO;
   if (error != 0) {
     // Whatever part reached the file goes again with the next row: cut it off, and only
     // it. A part that stays would leave the file with half a row.
-    const off_t now = size_of(fd_);
-    if (now != end && ::ftruncate(fd_, end) != 0) {
+    const off_t now = size_of(fd_.get());
+    if (now != end && ::ftruncate(fd_.get(), end) != 0) {
       half_from_ = end;
       half_to_ = now;
       fail(WriteProblem::half_row_stays, error, "。書きかけの行を切り取れません（" + reason(errno) + "）");
@@ -246,7 +205,7 @@ void RecordFile::write_kept() {
     fail(WriteProblem::not_written, error);
   }
   // Gone while we wrote: the rows went to a file nobody will find under this name.
-  if (!path_names(path_, fd_)) fail(WriteProblem::file_gone, ENOENT);
+  if (!path_names(path_, fd_.get())) fail(WriteProblem::file_gone, ENOENT);
   kept_.clear();
   problem_ = {};
 }
@@ -254,9 +213,10 @@ void RecordFile::write_kept() {
 void RecordFile::retry() {
   if (kept_.empty()) return;
   if (stopped_ && problem_.kind == WriteProblem::half_row_stays) {
-    Lock lock(fd_, locking_);
+    Lock lock(io_, fd_.get(), locking_);
+    check_lock(lock.error());
     // Only while the file still ends with our half row: anything after it is not ours.
-    if (size_of(fd_) != half_to_ || ::ftruncate(fd_, half_from_) != 0) throw CannotWriteRecord(problem_);
+    if (size_of(fd_.get()) != half_to_ || ::ftruncate(fd_.get(), half_from_) != 0) throw CannotWriteRecord(problem_);
     stopped_ = false;
   } else if (stopped_) {
     open_file();  // throws CannotUseFile, and then holds on to the file it had

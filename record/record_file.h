@@ -12,12 +12,15 @@
 // to save elsewhere): a half row that cannot be cut off again, and a path that no longer
 // names the file we hold (deleted, moved or replaced while we record).
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "fileio/descriptor.h"
 #include "fileio/file_io.h"
+#include "record/record_reader.h"
 #include "record/trial_row.h"
 
 namespace record {
@@ -85,26 +88,32 @@ class RecordFile {
   // No row goes to the file any more (a fault that stops the writing).
   bool stopped() const { return stopped_; }
   // Whether two programs on this file are kept apart: false where the file system has
-  // no locks (a warning for the caller to pass on).
+  // no locks (a warning for the caller to pass on), and from the moment a lock that
+  // held at the start fails (a network folder whose lock manager went away).
   bool locked() const { return locking_; }
+  // Why the lock failed during the run (the system's errno); 0 while it holds, or when
+  // the file system never had it.
+  int lock_lost_error() const { return lock_lost_error_; }
+  // Called once, at the moment the lock fails during the run, before the row that
+  // meets it is written (without the lock, as every row from then on).
+  void on_lock_lost(std::function<void(int error)> listener) { lock_lost_ = std::move(listener); }
 
  private:
-  // The version of the columns and the line end of a file.
-  struct Format {
-    int version;
-    const char* line_end;
-  };
   // Opens the path (again), under the lock: the header written or checked. Until it
   // succeeds the file held so far stays.
   void open_file();
   Format read_header(int fd, off_t size) const;
   void write_kept();
+  // A lock that held before has failed with `error` (0: it has not).
+  void check_lock(int error);
   [[noreturn]] void fail(WriteProblem::Kind kind, int error, const std::string& more = "");
 
   std::string path_;
   fileio::FileIo& io_;
-  int fd_ = -1;
+  fileio::Descriptor fd_;
   bool locking_ = true;
+  int lock_lost_error_ = 0;
+  std::function<void(int)> lock_lost_;
   int version_ = kRecordVersion;
   std::string line_end_ = "\n";
   std::vector<TrialRow> kept_;

@@ -10,13 +10,14 @@
 
 namespace record {
 
-TrialRecorder::TrialRecorder(RecordFile& file, RunInfo run, Clock clock)
-    : file_(file), run_(std::move(run)), clock_(std::move(clock)) {}
+TrialRecorder::TrialRecorder(RecordFile& file, RunInfo run, Clock clock, SteadyClock steady_clock)
+    : file_(file), run_(std::move(run)), clock_(std::move(clock)), steady_clock_(std::move(steady_clock)) {}
 
 void TrialRecorder::trial_started(const TrialStart& start, std::optional<PlanPlace> plan) {
   TrialRow row;
   row.trial = first_trial_ + static_cast<int>(finished_.size());
   row.started_at = clock_();
+  running_since_ = steady_clock_();
   row.shape = start.shape;
   row.test_length = start.test_length;
   row.figure_size = start.figure_size;
@@ -40,6 +41,7 @@ void TrialRecorder::end_trial(EndedBy ended_by, std::optional<std::int32_t> fina
   TrialRow row = std::move(*running_);
   running_.reset();
   row.ended_at = clock_();
+  row.duration = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock_() - running_since_);
   row.ended_by = ended_by;
   row.final_length = final_length;
   row.figure_size_at_end = comparison_size_;

@@ -38,9 +38,13 @@ struct TrialStart {
 
 class TrialRecorder {
  public:
+  // The wall clock gives the times of day; the steady clock, which nothing sets, the
+  // durations.
   using Clock = std::function<TimePoint()>;
+  using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
-  TrialRecorder(RecordFile& file, RunInfo run, Clock clock = [] { return std::chrono::system_clock::now(); });
+  TrialRecorder(RecordFile& file, RunInfo run, Clock clock = [] { return std::chrono::system_clock::now(); },
+                SteadyClock steady_clock = [] { return std::chrono::steady_clock::now(); });
 
   RunInfo& run() { return run_; }
   const RecordFile& file() const { return file_; }
@@ -71,8 +75,10 @@ class TrialRecorder {
   RecordFile& file_;
   RunInfo run_;
   Clock clock_;
+  SteadyClock steady_clock_;
   int first_trial_ = 1;
   std::optional<TrialRow> running_;
+  std::chrono::steady_clock::time_point running_since_;
   std::optional<std::int32_t> comparison_size_;
   std::vector<TrialRow> finished_;
 };

@@ -6,6 +6,7 @@
 // that new columns never put a row under a header that does not describe it. Plain C++,
 // so the format is checked without a window.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,10 @@ struct TrialRow {
   int trial = 0;      // 1, 2, ... within one run
   TimePoint started_at;
   TimePoint ended_at;
-  std::int32_t shape = 0;  // the shape group's item index
+  // On a monotonic clock, not ended_at - started_at: a clock set during a trial (by hand,
+  // by the network's time) changes the times, not the duration.
+  std::chrono::milliseconds duration{0};
+  std::int32_t shape = 0;  // the shape group's item index; kNoShape when it is none
   std::int32_t test_length = 0;
   std::int32_t figure_size = 0;                     // as the trial drew the test stimulus
   std::optional<std::int32_t> figure_size_at_end;   // as last read by the comparison; none if unreadable
@@ -56,6 +60,9 @@ struct TrialRow {
   std::string program_version;
   std::optional<PlanPlace> plan;  // none without a plan
 };
+
+// The shape of a row whose shape group had no item of ours.
+inline constexpr std::int32_t kNoShape = -1;
 
 // The version of the columns this program writes into a new file; 1 is the record
 // before the columns were versioned (no record_version column).
@@ -76,8 +83,16 @@ std::string header_line(int version = kRecordVersion, std::string_view line_end 
 std::string format_row(const TrialRow& row, int version = kRecordVersion,
                        std::string_view line_end = "\n");
 
+// Reads the fields of a row written in the columns of a version back into `row`, each
+// by its column. Returns the first field (from 0) that holds no value its column
+// writes, or none when every field was read. Fields that follow from others (the
+// constant error) are not read.
+std::optional<std::size_t> read_row(const std::vector<std::string>& fields, int version, TrialRow& row);
+
 // 2026-12-15T07:30:00.123Z
 std::string iso8601_utc(TimePoint t);
+// That text back; none for any other.
+std::optional<TimePoint> from_iso8601_utc(std::string_view text);
 
 std::string_view shape_name(std::int32_t shape);  // the shape's name, or none
 std::string_view ended_by_name(EndedBy ended_by);

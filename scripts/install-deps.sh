@@ -30,6 +30,8 @@ test_packages=(
   # the web plugin: the drawing code as WebAssembly, its build and its browser tests
   clang-19 lld-19 libc++-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   nodejs chromium firefox-esr
+  # the web example's save-as-you-go PHP route, tested with PHP's built-in server
+  php-cli
 )
 # Debian's nodejs needs its npm package; a nodejs from elsewhere (NodeSource) brings npm
 # itself and conflicts with Debian's.

@@ -142,4 +142,22 @@ TEST_F(ManifestTest, AnEarlierListKeepsTheRightLinesOfTheFilesThere) {
   EXPECT_EQ(text_of(at("manifest.csv")), kHeader + quoted + right + line_of(m, 3));
 }
 
+// A read error in an earlier list (a failing disk) is no empty list: written anew, the
+// list would lose its lines. It is refused and left as it was.
+TEST_F(ManifestTest, AnEarlierListWithAReadErrorIsRefusedAndLeftAlone) {
+  write_file(at("t1.bmp"), bytes_of(1));
+  const std::string text = std::string(kHeader) + "t1.bmp,test,1,80,square,400,400,3001,11,1\n";
+  write_file(at("manifest.csv"), Bytes(text.begin(), text.end()));
+  FaultyIo io;
+  io.read_error = EIO;
+  try {
+    render::Manifest m(at("manifest.csv"), "1", io);
+    ADD_FAILURE() << "the list was read";
+  } catch (const render::CannotReadList& e) {
+    EXPECT_EQ(e.error(), EIO);
+    EXPECT_STREQ(e.what(), "cannot read the earlier list, whose lines would be lost (Input/output error)");
+  }
+  EXPECT_EQ(text_of(at("manifest.csv")), text);
+}
+
 }  // namespace

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "record/csv.h"
+#include "csv/field.h"
+#include "csv/reader.h"
 #include "record/record_file.h"
+#include "record/record_reader.h"
 #include "record/trial_recorder.h"
 #include "record/trial_row.h"
 #include "support/faulty_io.h"
@@ -42,6 +44,7 @@ TrialRow sample_row() {
   row.trial = 3;
   row.started_at = kMorning + 61s + 5ms;
   row.ended_at = kMorning + 75s + 250ms;
+  row.duration = 14245ms;
   row.shape = 1;
   row.test_length = 60;
   row.figure_size = 80;
@@ -110,6 +113,7 @@ TEST(TrialRow, ValuesAtTheEdges) {
   row.figure_size_at_end.reset();         // the size box did not hold a number
   row.started_at = row.ended_at = std::chrono::sys_days{std::chrono::year{1999} / 12 / 31} + 23h +
                                   59min + 59s + 999ms;
+  row.duration = {};
   const std::string line = record::format_row(row);
   EXPECT_NE(line.find(",none,0,80,,150,"), std::string::npos) << line;
   EXPECT_NE(line.find(",-2147483648,-2147483648,,2,"), std::string::npos) << line;
@@ -168,8 +172,162 @@ TEST(TrialRow, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(csv::field(c.text), c.field) << c.text;
     if (std::string(c.text).find('\n') == std::string::npos) {
       const std::string line = "a," + csv::field(c.text) + ",b";
-      EXPECT_EQ(csv::split_line(line), (std::vector<std::string>{"a", c.text, "b"})) << line;
+      EXPECT_EQ(csv::read_all(line).at(0).fields, (std::vector<std::string>{"a", c.text, "b"})) << line;
     }
+  }
+}
+
+// Two rows that differ in every column a row reads back, the first planned, the second
+// at the edges of the values. Each column's way back is then checked from the column
+// list itself: a new column is covered as soon as these two rows set its value.
+std::vector<TrialRow> two_different_rows() {
+  TrialRow a = sample_row();
+  a.plan = record::PlanPlace{"design, v2.csv", std::string(64, 'a'), "random", 2, 56, 17, 5, 1};
+  TrialRow b;
+  b.observer = "田中, \"H\"\r\nx";
+  b.session = std::chrono::sys_days{std::chrono::year{1999} / 12 / 31} + 23h + 59min + 59s + 999ms;
+  b.trial = 2147483647;
+  b.started_at = kMorning - 1h;
+  b.ended_at = kMorning - 2h;  // the clock set back during the trial
+  b.duration = -5ms;           // as older versions wrote it then
+  b.shape = record::kNoShape;
+  b.test_length = -2147483647 - 1;
+  b.start_length = 400;
+  b.start_box = "plan";
+  b.down_steps = 1;
+  b.ended_by = EndedBy::window_closed;
+  b.image_width = 1;
+  b.image_height = 2;
+  b.dpi = 3;
+  b.program_version = "1.0.0";
+  b.plan = record::PlanPlace{"d.csv", std::string(64, 'b'), "sequential", 1, 1, 1, 1, 100};
+  return {a, b};
+}
+
+TEST(RecordReader, ReadsBackEveryColumnOfEveryVersion) {
+  const std::vector<TrialRow> rows = two_different_rows();
+  for (int version = 1; version <= record::kRecordVersion; ++version) {
+    for (const std::string line_end : {"\n", "\r\n"}) {
+      SCOPED_TRACE("version " + std::to_string(version) + (line_end == "\n" ? ", LF" : ", CRLF"));
+      const std::string bom = line_end == "\n" ? "" : "\xEF\xBB\xBF";
+      std::string text = bom + record::header_line(version, line_end);
+      for (const TrialRow& row : rows) text += record::format_row(row, version, line_end);
+      const record::RecordRead read = record::read_record(text);
+      ASSERT_TRUE(read.contents) << read.problem;
+      EXPECT_EQ(read.contents->format.version, version);
+      EXPECT_EQ(read.contents->format.line_end, line_end);
+      EXPECT_TRUE(read.contents->unread.empty()) << read.contents->unread.front().reason;
+      ASSERT_EQ(read.contents->rows.size(), rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(read.contents->rows[i].line, static_cast<int>(i) + 2);
+        EXPECT_EQ(record::format_row(read.contents->rows[i].row, version), record::format_row(rows[i], version));
+      }
+      // Only the version is the same in both.
+      const std::vector<std::string_view> names = record::column_names(version);
+      const std::vector<std::string> first = csv::read_all(record::format_row(rows[0], version)).at(0).fields;
+      const std::vector<std::string> second = csv::read_all(record::format_row(rows[1], version)).at(0).fields;
+      std::vector<std::string_view> alike;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (first.at(k) == second.at(k)) alike.push_back(names[k]);
+      }
+      EXPECT_EQ(alike, version == 1 ? std::vector<std::string_view>{}
+                                    : std::vector<std::string_view>{"record_version"});
+    }
+  }
+}
+
+// A line that holds no row costs only itself; the one torn at the end is told apart.
+TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
+  const std::string row = record::format_row(sample_row());
+  const auto with = [&row](std::string_view from, std::string_view to) {
+    std::string changed = row;
+    return changed.replace(changed.find(from), from.size(), to);
+  };
+  const struct {
+    const char* what;
+    std::string line;
+    std::string reason;  // empty: no line is unread
+  } cases[] = {
+      {"a blank line", "\n", ""},
+      {"an observer not UTF-8 (a Shift_JIS export)", with("P01", "\x93\x63\x92\x86"),
+       "column 1 (observer): not UTF-8 text"},
+      {"a stray quote", with("Edit13", "\"Edit13"),
+       "column 12 (start_box): the quote that opens this field is never closed"},
+      {"text after a closing quote", with("Edit13", "\"Edit\"13"),
+       "column 12 (start_box): text after the closing quote of a quoted field"},
+      {"a field too few", with(",Edit13,", ","), "32 fields where the header has 33"},
+      {"a field too many", with(",Edit13,", ",Edit13,x,"), "34 fields where the header has 33"},
+      {"a trial beyond 32 bits", with(",3,2026", ",99999999999,2026"),
+       "column 3 (trial): '99999999999' is not a value of this column"},
+      {"a trial of 0", with(",3,2026", ",0,2026"), "column 3 (trial): '0' is not a value of this column"},
+      {"a spreadsheet's date", with("2026-12-15T07:30:00.000Z", "2026/12/15 7:30"),
+       "column 2 (session): '2026/12/15 7:30' is not a value of this column"},
+      {"the 31st of November", with("2026-12-15T07:30:00.000Z", "2026-11-31T07:30:00.000Z"),
+       "column 2 (session): '2026-11-31T07:30:00.000Z' is not a value of this column"},
+      {"an unknown shape", with("circle", "triangle"), "column 7 (shape): 'triangle' is not a value of this column"},
+      {"a length with a blank", with(",60,", ", 60,"), "column 8 (test_length): ' 60' is not a value of this column"},
+      {"another version's row", with(",0.1.0,3,", ",0.1.0,2,"),
+       "column 25 (record_version): '2' is not a value of this column"},
+      {"a plan's cells half filled", with(",3,,,,", ",3,design.csv,,,"),
+       "column 27 (plan_sha256): '' is not a value of this column"},
+      {"a long value, cut short", with(",3,2026", "," + std::string(50, '1') + ",2026"),
+       "column 3 (trial): '" + std::string(40, '1') + "...' is not a value of this column"},
+  };
+  const std::string header = record::header_line();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const record::RecordRead read = record::read_record(header + row + c.line + row);
+    ASSERT_TRUE(read.contents) << read.problem;
+    const auto& contents = *read.contents;
+    ASSERT_EQ(contents.rows.size(), 2u);
+    EXPECT_EQ(contents.rows[0].line, 2);
+    EXPECT_EQ(contents.rows[1].line, 4);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(contents.unread.empty());
+      continue;
+    }
+    ASSERT_EQ(contents.unread.size(), 1u);
+    EXPECT_EQ(contents.unread[0].kind, record::UnreadLine::unreadable);
+    EXPECT_EQ(contents.unread[0].line, 3);
+    EXPECT_EQ(contents.unread[0].reason, c.reason);
+    EXPECT_EQ(contents.unread[0].begin, header.size() + row.size());
+    EXPECT_EQ(contents.unread[0].end, header.size() + row.size() + c.line.size());
+  }
+
+  // Cut short by a power cut: torn, whether or not the part that got there reads as a row.
+  for (const std::string& part : {row.substr(0, 40), row.substr(0, row.size() - 1)}) {
+    const record::RecordRead read = record::read_record(header + row + part);
+    ASSERT_TRUE(read.contents);
+    EXPECT_EQ(read.contents->rows.size(), 1u);
+    ASSERT_EQ(read.contents->unread.size(), 1u);
+    EXPECT_EQ(read.contents->unread[0].kind, record::UnreadLine::torn);
+    EXPECT_EQ(read.contents->unread[0].line, 3);
+    EXPECT_EQ(read.contents->unread[0].begin, header.size() + row.size());
+    EXPECT_EQ(read.contents->unread[0].end, header.size() + row.size() + part.size());
+  }
+}
+
+TEST(RecordReader, SaysWhyAFileIsNoRecord) {
+  const std::string header = record::header_line();
+  const std::pair<std::string, std::string> cases[] = {
+      {"name,age\nA,3\n", "its header is not that of a baldwin record (column 1 is \"name\" where a baldwin "
+                          "record has \"observer\")"},
+      {"\n" + header, "its header is not that of a baldwin record (column 1 is \"\" where a baldwin record has "
+                      "\"observer\")"},
+      {header.substr(0, header.size() - 1), "its first line, the header of a baldwin record, has no line end"},
+      {std::string("\xFF\xFEo\0b\0", 6), "its header is not that of a baldwin record (it is UTF-16 text, not UTF-8)"},
+  };
+  for (const auto& [text, problem] : cases) {
+    const record::RecordRead read = record::read_record(text);
+    EXPECT_FALSE(read.contents);
+    EXPECT_EQ(read.problem, problem);
+    EXPECT_EQ(record::read_format(text).problem, problem);
+  }
+  for (const std::string empty : {"", "\xEF\xBB\xBF"}) {
+    const record::RecordRead read = record::read_record(empty);
+    ASSERT_TRUE(read.contents);
+    EXPECT_TRUE(read.contents->rows.empty());
+    EXPECT_TRUE(read.contents->unread.empty());
   }
 }
 
@@ -396,6 +554,37 @@ TEST(RecordFile, AFileGoneFromItsPathStopsTheWritingUntilARetry) {
   }
 }
 
+// A lock that held at the start and fails later (a network folder whose lock manager
+// went away) is told to the owner at once, once; the rows go on being written.
+TEST(RecordFile, ALockLostDuringTheRunIsToldAtOnceAndOnce) {
+  test_support::TempFolder dir;
+  test_support::FaultyIo disk;
+  RecordFile file(dir.at("r.csv"), disk);
+  std::vector<int> told;
+  file.on_lock_lost([&told](int error) { told.push_back(error); });
+  TrialRow row = sample_row();
+  file.append(row);
+  EXPECT_TRUE(file.locked());
+  EXPECT_TRUE(told.empty());
+  disk.lock_error = ENOLCK;
+  for (int n = 2; n <= 3; ++n) {
+    row.trial = n;
+    file.append(row);
+    EXPECT_EQ(told, std::vector<int>{ENOLCK}) << "row " << n;
+  }
+  EXPECT_FALSE(file.locked());
+  EXPECT_EQ(file.lock_lost_error(), ENOLCK);
+  EXPECT_EQ(read_csv_with_python(dir.at("r.csv")).size(), 4u);
+
+  // Without locks from the start: the owner's warning at the start, nothing lost later.
+  RecordFile unlocked(dir.at("s.csv"), disk);
+  unlocked.on_lock_lost([&told](int error) { told.push_back(error); });
+  unlocked.append(row);
+  EXPECT_FALSE(unlocked.locked());
+  EXPECT_EQ(unlocked.lock_lost_error(), 0);
+  EXPECT_EQ(told.size(), 1u);
+}
+
 TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));
@@ -426,14 +615,20 @@ TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   for (int n = 1; n <= failed_at + 1; ++n) EXPECT_EQ(records[n][2], std::to_string(n));
 }
 
-// Feeds a recorder as the window does, with a clock that moves only when told.
+// Feeds a recorder as the window does, with clocks that move only when told.
 class Recorder : public ::testing::Test {
  protected:
   test_support::TempFolder dir;
   RecordFile file{dir.at("r.csv")};
   record::TimePoint now = kMorning;
+  std::chrono::steady_clock::time_point ticks{};
   record::TrialRecorder recorder{file, {"P01", kMorning, 99, 400, 400, 96, "0.1.0"},
-                                 [this] { return now; }};
+                                 [this] { return now; }, [this] { return ticks; }};
+
+  void pass(std::chrono::milliseconds time) {
+    now += time;
+    ticks += time;
+  }
 
   void start(std::int32_t start_length, std::int32_t shape = 0, std::int32_t test = 60) {
     recorder.trial_started({shape, test, 80, start_length, start_length == 30 ? "Edit4" : "Edit13"});
@@ -444,7 +639,7 @@ TEST_F(Recorder, OneRowPerMeasuredTrialWithItsCountsAndTimes) {
   recorder.end_trial(EndedBy::next_trial, 150);  // nothing measured yet: no row
   recorder.stepped(1);
   start(30);
-  now += 2500ms;
+  pass(2500ms);
   for (int i = 0; i < 5; ++i) recorder.stepped(1);
   recorder.stepped(-1);
   recorder.comparison_size(80);
@@ -455,7 +650,7 @@ TEST_F(Recorder, OneRowPerMeasuredTrialWithItsCountsAndTimes) {
   start(150, 1);
   recorder.typed();
   recorder.comparison_size(std::nullopt);
-  now += 10ms;
+  pass(10ms);
   recorder.end_trial(EndedBy::window_closed, 61);
 
   ASSERT_EQ(recorder.finished().size(), 2u);
@@ -520,6 +715,28 @@ TEST_F(Recorder, SummaryPerConditionWithMeanAndSpread) {
     EXPECT_EQ(record::summary(recorder.finished(), where), c.first_line + table);
   }
   EXPECT_EQ(record::summary({}, {"r.csv", 0, "", 0}), "baldwin: 0 trials recorded in r.csv\n");
+}
+
+// The wall clock set back during a trial (by hand, or by the network's time) shows in
+// the times of day, not in the duration.
+TEST_F(Recorder, TheDurationIsTheSteadyClocksWhateverTheWallClockDoes) {
+  start(30);
+  pass(1500ms);
+  now -= 1h;
+  pass(1000ms);
+  recorder.end_trial(EndedBy::next_trial, 30);
+  start(150);
+  now += 24h;
+  pass(200ms);
+  recorder.end_trial(EndedBy::next_trial, 150);
+  const auto rows = test_support::read_rows_with_python(dir.at("r.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("started_at"), "2026-12-15T07:30:00.000Z");
+  EXPECT_EQ(rows[0].at("ended_at"), "2026-12-15T06:30:02.500Z");
+  EXPECT_EQ(rows[0].at("duration_ms"), "2500");
+  EXPECT_EQ(rows[1].at("started_at"), "2026-12-15T06:30:02.500Z");
+  EXPECT_EQ(rows[1].at("ended_at"), "2026-12-16T06:30:02.700Z");
+  EXPECT_EQ(rows[1].at("duration_ms"), "200");
 }
 
 }  // namespace

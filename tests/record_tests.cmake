@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The record of the trials and the command line, without a window.
-baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record)
+baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record baldwin_csv)
 # The constant error in per cent, against the table the web plugin's tests share.
 baldwin_test(constant_error_test SOURCES constant_error_test.cpp LIBS baldwin_measure)
 # Two real programs on one record file; some cases mount a small tmpfs (root only).

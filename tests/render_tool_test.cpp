@@ -435,6 +435,41 @@ TEST_F(RenderTool, TheManifestFollowsTheSaveRules) {
   }
 }
 
+// An earlier list that cannot be read would lose its lines if it were written anew: the
+// set is refused with status 1, before any file, and the list stays as it was. Root
+// reads any file, so as root the renderer runs as nobody.
+TEST_F(RenderTool, AnEarlierListThatCannotBeReadStopsTheSet) {
+  const std::string folder = dir_ + "/set";
+  fs::create_directory(folder);
+  const std::string list = folder + "/manifest.csv";
+  QStringList args = {"--stimulus", "test", "--length", "30:31", "--size", "20", "--shape", "square", "-o",
+                      QString::fromStdString(folder + "/t-{length}.bmp"), "--width", "40", "--height", "40"};
+  ASSERT_EQ(render(args).exit_code, 0);
+  const Bytes before = read_file(list);
+  ASSERT_EQ(::chmod(list.c_str(), 0200), 0);
+  args[3] = "40";
+  QString program = QStringLiteral(BALDWIN_BUILD_DIR "/baldwin-render");
+  if (::geteuid() == 0) {
+    // A copy that nobody may run, wherever the build folder is.
+    fs::copy_file(program.toStdString(), dir_ + "/baldwin-render");
+    for (const std::string& path : {dir_, folder, list}) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                       QString::fromStdString(dir_ + "/baldwin-render")} + args;
+    program = "setpriv";
+  }
+  QProcess process;
+  process.start(program, args);
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_EQ(process.readAllStandardError().toStdString(),
+            "baldwin-render: " + list + ": cannot read the earlier list, whose lines would be lost (Permission denied)\n");
+  EXPECT_FALSE(fs::exists(folder + "/t-40.bmp"));
+  ASSERT_EQ(::chmod(list.c_str(), 0600), 0);
+  EXPECT_EQ(read_file(list), before);
+}
+
 // On a full disk the set stops; the list keeps whole lines, for the complete files there.
 TEST_F(RenderTool, AFullDiskLeavesWholeLinesForTheFilesThere) {
   const std::string small = dir_ + "/small";

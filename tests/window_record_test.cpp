@@ -37,7 +37,8 @@ class WindowRecord : public WindowTest {
   void before_create(TForm1& f) override {
     file = std::make_unique<record::RecordFile>(path, disk);
     recorder = std::make_unique<record::TrialRecorder>(
-        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test"}, [this] { return now; });
+        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test"}, [this] { return now; },
+        [this] { return std::chrono::steady_clock::time_point(now.time_since_epoch()); });
     f.set_seed(seed);
     f.record_to(*recorder);
   }
@@ -213,6 +214,24 @@ TEST_F(WindowRecord, ClosedWhileTheBoxOfARefusedRowIsOpen) {
   EXPECT_FALSE(recorder->trial_running());
   EXPECT_EQ(form->SpinEdit1->text(), "31");
   EXPECT_EQ(file->kept_rows(), 1u);
+}
+
+// The lock lost as a row goes out (a network folder whose lock manager went away): the
+// box says so at once, and once; the rows go on to the file.
+TEST_F(WindowRecord, ALockLostDuringTheRunIsShownAtOnce) {
+  open();
+  next_trial();
+  disk.lock_error = ENOLCK;
+  next_trial();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text.toStdString(),
+            "ファイル " + path + " をロックできなくなりました（No locks available）。記録は続けます。"
+            "その間、ほかのプログラムがこのファイルに記録しないようにしてください.");
+  EXPECT_EQ(rows().size(), 2u);
+  next_trial();
+  close_window();
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(rows().size(), 4u);
 }
 
 // The last row, refused, is kept for the close box (or, after a signal, printed by the

@@ -2,14 +2,16 @@
 #include "tools/manifest.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
+#include "csv/field.h"
+#include "csv/reader.h"
 #include "digest/sha256.h"
 #include "fileio/safe_save.h"
-#include "record/csv.h"
 
 namespace render {
 
@@ -21,46 +23,6 @@ std::string base_name(const std::string& path) {
 }
 
 constexpr char kHeader[] = "file,stimulus,length,size,shape,width,height,bytes,sha256,version\n";
-
-// The whole records of a CSV text (a quoted field may hold a line break), each with the
-// unquoted text of its first field. A record the text stops inside is left out.
-struct Record {
-  std::string text, first_field;
-};
-std::vector<Record> whole_records(const std::string& text) {
-  std::vector<Record> records;
-  std::size_t start = 0;
-  bool quoted = false, in_first = true;
-  std::string first;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-      if (quoted && in_first && i > start && text[i - 1] == '"') first += '"';  // "" inside quotes
-      continue;
-    }
-    if (!quoted && c == ',') in_first = false;
-    if (!quoted && c == '\n') {
-      records.push_back({text.substr(start, i + 1 - start), first});
-      start = i + 1;
-      in_first = true;
-      first.clear();
-      continue;
-    }
-    if (in_first) first += c;
-  }
-  return records;
-}
-
-std::string read_whole(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -85,52 +47,64 @@ Manifest::Manifest(const std::string& path, std::string version, fileio::FileIo&
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     // A pipe or device takes the lines as they come.
     regular_ = false;
-    fd_ = fileio::open_stream(path);
-    if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
-    if (const int error = fileio::write_all(io_, fd_, as_bytes(kHeader))) {
-      ::close(fd_);
+    fd_ = fileio::Descriptor(fileio::open_stream(path));
+    if (!fd_) throw fileio::CannotCreateFile(path, errno);
+    if (const int error = fileio::write_all(io_, fd_.get(), as_bytes(kHeader))) {
       throw fileio::StreamWriteError(error);
     }
     return;
   }
   std::string text = kHeader;
   if (exists && S_ISREG(st.st_mode)) {
-    std::vector<Record> old = whole_records(read_whole(path));
-    if (!old.empty() && old.front().text == kHeader) {
+    // Unread, its lines would be lost with the list written anew.
+    const fileio::FileBytes earlier = fileio::read_whole_file(path, SIZE_MAX, io_);
+    if (earlier.error != 0) throw CannotReadList(earlier.error);
+    // Its whole lines only: a line that a kill cut short, or that is not CSV, is left out.
+    std::vector<csv::Record> old;
+    for (const csv::Record& record : csv::read_all(earlier.bytes)) {
+      if (record.fault == csv::Fault::none && !record.line_end.empty()) old.push_back(record);
+    }
+    const auto text_of = [&earlier](const csv::Record& record) {
+      return earlier.bytes.substr(record.begin, record.end - record.begin);
+    };
+    if (!old.empty() && text_of(old.front()) == kHeader) {
       const std::string folder = folder_of(path);
       // A file listed twice (a run stopped before it ended) keeps its later line.
       std::unordered_map<std::string, std::size_t> newest;
-      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].first_field] = i;
+      for (std::size_t i = 1; i < old.size(); ++i) newest[old[i].fields.front()] = i;
       for (std::size_t i = 1; i < old.size(); ++i) {
-        const std::string& name = old[i].first_field;
+        const std::string& name = old[i].fields.front();
         if (newest[name] != i || name.find('/') != std::string::npos || name == base_name(path) ||
             !is_regular_file(folder + name)) {
           continue;
         }
-        text += old[i].text;
+        text += text_of(old[i]);
         listed_.insert(name);
         names_.push_back(name);
-        lines_.push_back(std::move(old[i].text));
+        lines_.push_back(text_of(old[i]));
       }
     }
   }
   fileio::write_file_safely(path, as_bytes(text), io_);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) throw fileio::CannotCreateFile(path, errno);
+  fd_ = fileio::Descriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  if (!fd_) throw fileio::CannotCreateFile(path, errno);
   size_ = text.size();
 }
 
-Manifest::~Manifest() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Manifest::~Manifest() = default;
+
+CannotReadList::CannotReadList(int error)
+    : std::runtime_error(std::string("cannot read the earlier list, whose lines would be lost (") +
+                         std::strerror(error) + ")"),
+      error_(error) {}
 
 void Manifest::add(const std::string& line) {
   if (broken_) throw fileio::StreamWriteError(EIO);
   const std::string text = line + "\n";
-  if (const int error = fileio::write_all(io_, fd_, as_bytes(text))) {
+  if (const int error = fileio::write_all(io_, fd_.get(), as_bytes(text))) {
     list_failed_ = true;
     // Only whole lines: a part written is cut off again.
-    if (regular_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) broken_ = true;
+    if (regular_ && ::ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) broken_ = true;
     throw fileio::StreamWriteError(error);
   }
   size_ += text.size();
@@ -166,7 +140,7 @@ void Manifest::save(const std::string& path, std::span<const std::uint8_t> bytes
 
 void Manifest::take_back(std::uint64_t size) {
   if (!regular_) return;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) {
+  if (::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0) {
     size_ = size;
   } else {
     broken_ = true;
@@ -187,7 +161,7 @@ void Manifest::forget(const std::string& name) {
 void Manifest::finish() {
   if (!regular_) return;
   if (!rewrite_ && !broken_) {
-    if (io_.sync(fd_) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
+    if (io_.sync(fd_.get()) != 0 && errno != EINVAL) throw fileio::StreamWriteError(errno);
     return;
   }
   // A file made again has two lines, one is no longer right, or a line could not be cut

@@ -5,22 +5,35 @@
 // is written under the save rules and only ever holds whole lines.
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "fileio/descriptor.h"
 #include "fileio/file_io.h"
 #include "tools/render_plan.h"
 
 namespace render {
+
+// An earlier list that is there but cannot be read (a disk's read error): written anew,
+// it would lose the lines of the files already in the folder, so the set is not made.
+class CannotReadList : public std::runtime_error {
+ public:
+  explicit CannotReadList(int error);
+  int error() const { return error_; }
+
+ private:
+  int error_;
+};
 
 class Manifest {
  public:
   // Puts the list at path as a save would (a read-only list is refused, even for root;
   // a pipe with no reader fails at once), before any file of the set is written. Lines of
   // an earlier list for files still there are kept: the files of earlier sets, and those
-  // this set is about to replace, until it does. Throws fileio::CannotCreateFile or
-  // fileio::StreamWriteError.
+  // this set is about to replace, until it does. Throws CannotReadList,
+  // fileio::CannotCreateFile or fileio::StreamWriteError.
   Manifest(const std::string& path, std::string version, fileio::FileIo& io);
   ~Manifest();
   Manifest(const Manifest&) = delete;
@@ -48,7 +61,7 @@ class Manifest {
 
   std::string path_, version_;
   fileio::FileIo& io_;
-  int fd_ = -1;
+  fileio::Descriptor fd_;
   bool regular_ = true;
   // The whole lines, as written, and their files' names.
   std::vector<std::string> lines_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // File calls that fail where a test says: a full disk after so many bytes, short
-// writes, a write that takes nothing, an interrupted call, a failing flush to disk.
+// writes, a write that takes nothing, an interrupted call, a failing flush to disk, a
+// read error, a lock the file system refuses.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -18,6 +19,8 @@ class FaultyIo : public fileio::FileIo {
   std::size_t fail_after = SIZE_MAX, take = SIZE_MAX, written = 0;
   int error = ENOSPC;
   bool zero_instead = false, fail_sync = false, interrupt_once = false;
+  // Reads and locks fail with this errno (EIO, ENOLCK); 0: they work.
+  int read_error = 0, lock_error = 0;
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (interrupt_once) {
@@ -34,6 +37,20 @@ class FaultyIo : public fileio::FileIo {
     const ssize_t n = FileIo::write(fd, data, size);
     if (n > 0) written += static_cast<std::size_t>(n);
     return n;
+  }
+  ssize_t read(int fd, void* data, std::size_t size) override {
+    if (read_error != 0) {
+      errno = read_error;
+      return -1;
+    }
+    return FileIo::read(fd, data, size);
+  }
+  int lock(int fd, int operation) override {
+    if (lock_error != 0) {
+      errno = lock_error;
+      return -1;
+    }
+    return FileIo::lock(fd, operation);
   }
   int sync(int fd) override {
     if (fail_sync) {

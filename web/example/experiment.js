@@ -1,103 +1,193 @@
 // SPDX-License-Identifier: MIT
 // A complete online session of the Baldwin illusion experiment: instructions, full
-// screen, a balanced design in random order, and the data as CSV at the end.
+// screen, a balanced design in an order drawn from a seed, and every trial saved the moment
+// it ends (inside JATOS, to the lab's server, or in the browser until the CSV is saved at
+// the end). A reload, a closed tab or a crash goes on with the first unfinished trial.
 
-// The design: every combination, each twice, in random order (24 trials).
+// The design: every combination, each twice; each repetition in its own random order.
 const design = {
   shape: ["square", "circle"],
   figure_size: [40, 80, 120],
   start_length: [30, 150],
+  test_length: 60,
+  repetitions: 2,
 };
-const repetitions = 2;
-const testLength = 60;
+// <script src="experiment.js" data-save-url="save.php"> saves each trial on the lab's server.
+const saveUrl = document.currentScript?.dataset.saveUrl || null;
+const seedParameter = new URLSearchParams(window.location.search).get("seed");
 
-const jsPsych = initJsPsych({
-  on_finish: () => {
-    const data = jsPsych.data.get().filter({ trial_type: "baldwin-adjustment" });
-    const observer = jsPsych.data.get().values()[0]?.observer ?? "";
-    if (typeof jatos !== "undefined") {
-      // JATOS keeps the data on its server and shows its own end page.
-      jatos.endStudy(data.csv());
-    } else {
-      const stamp = new Date().toISOString().replace(/[:.]/g, "-");
-      data.localSave("csv", `baldwin_${observer || "anonymous"}_${stamp}.csv`);
+const page = (html) => {
+  const content = document.querySelector(".jspsych-content") ?? document.body;
+  content.innerHTML = `<div class="baldwin-example-message">${html}</div>`;
+};
+const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+/** The run's trials in order: jsPsych's factorial list, each repetition shuffled by the seed. */
+function order(seed) {
+  const conditions = jsPsych.randomization.factorial({
+    shape: design.shape, figure_size: design.figure_size, start_length: design.start_length,
+  });
+  const random = Math.random;
+  jsPsych.randomization.setSeed(String(seed));
+  try {
+    const trials = [];
+    for (let r = 0; r < design.repetitions; r++) {
+      for (const c of jsPsych.randomization.shuffle(conditions)) trials.push({ ...c, test_length: design.test_length });
     }
-  },
-});
-
-const sessionStart = new Date().toISOString();
-let trialNumber = 0;
-
-const observerQuestion = {
-  type: jsPsychSurveyText,
-  questions: [{ prompt: "参加者IDを入力してください（実験者から伝えられたもの）。", name: "observer", required: true }],
-  button_label: "次へ",
-  on_finish: (data) => {
-    jsPsych.data.addProperties({ observer: data.response.observer.trim(), session: sessionStart });
-  },
-};
-
-const instructions = {
-  type: jsPsychInstructions,
-  pages: [
-    `<p>この実験では、2 本の線の長さを比べていただきます。</p>
-     <p>画面の左に「テスト刺激」、右に「比較刺激」が表示されます。<br>
-     どちらも、両端に図形（正方形または円）のついた水平な線です。</p>`,
-    `<p>右の比較刺激の線の長さを、キーボードの <b>↑ キー</b>（長くする）と <b>↓ キー</b>（短くする）で<br>
-     1 ピクセルずつ変えることができます。キーを押し続けると続けて変わります。</p>
-     <p>左右の<b>線の部分</b>が同じ長さに見えるまで調整し、<br>
-     同じに見えたら「次の試行」ボタンを押してください。時間の制限はありません。</p>`,
-    `<p>全部で ${design.shape.length * design.figure_size.length * design.start_length.length * repetitions} 試行です。</p>
-     <p>ブラウザの表示倍率（ズーム）は 100% のままにし、実験中は変えないでください。<br>
-     次の画面で全画面表示に切り替わります。</p>`,
-  ],
-  show_clickable_nav: true,
-  button_label_previous: "戻る",
-  button_label_next: "次へ",
-};
-
-const enterFullscreen = {
-  type: jsPsychFullscreen,
-  fullscreen_mode: true,
-  message: "<p>実験は全画面表示で行います。下のボタンを押すと全画面になり、最初の試行が始まります。</p>",
-  button_label: "全画面で始める",
-};
-
-const trials = {
-  timeline: [
-    {
-      type: jsPsychBaldwinAdjustment,
-      shape: jsPsych.timelineVariable("shape"),
-      figure_size: jsPsych.timelineVariable("figure_size"),
-      start_length: jsPsych.timelineVariable("start_length"),
-      test_length: testLength,
-      // The figures only while each of their pixels lies on one screen pixel; otherwise a
-      // message says what to do (zoom back to 100 %, turn the phone sideways, ...).
-      require_exact: true,
-      on_finish: (data) => {
-        data.trial = ++trialNumber;
-      },
-    },
-  ],
-  timeline_variables: jsPsych.randomization.factorial(design),
-  sample: { type: "fixed-repetitions", size: repetitions },
-};
-
-const exitFullscreen = {
-  type: jsPsychFullscreen,
-  fullscreen_mode: false,
-  delay_after: 0,
-};
-
-const thanks = {
-  type: jsPsychHtmlButtonResponse,
-  stimulus: "<p>実験は以上です。ご協力ありがとうございました。</p><p>下のボタンを押すと、結果が保存されます。</p>",
-  choices: ["結果を保存して終了"],
-};
-
-const timeline = [observerQuestion, instructions, enterFullscreen, trials, exitFullscreen, thanks];
-if (typeof jatos !== "undefined") {
-  jatos.onLoad(() => jsPsych.run(timeline));
-} else {
-  jsPsych.run(timeline);
+    return trials;
+  } finally {
+    Math.random = random;  // the seed shapes the order only
+  }
 }
+
+let jsPsych;
+let session;
+
+async function start() {
+  // Before any page: a browser that cannot run the drawing module (no WebAssembly, a strict
+  // Content-Security-Policy) is told so now, not after the instructions.
+  try {
+    await jsPsychBaldwinAdjustment.loadDrawingModule();
+  } catch (error) {
+    console.error(`baldwin-adjustment: the drawing module could not be loaded (${error})`);
+    page(`<p>申し訳ありません。このブラウザではこの実験を行うことができません。</p>
+      <p>最新の Chrome、Edge、Firefox のいずれかで開き直してください。</p>
+      <p class="baldwin-example-detail">${escapeHtml(error)}</p>`);
+    return;
+  }
+  try {
+    await BaldwinSession.loadJatos();
+  } catch (error) {
+    console.error(`baldwin-session: ${error}`);
+  }
+  jsPsych = initJsPsych();
+  session = BaldwinSession.open({
+    study: "baldwin-example",
+    design,
+    order,
+    saveUrl,
+    seed: seedParameter === null ? null : Number(seedParameter) >>> 0,
+  });
+  if (session.resumed && !session.unfinished) return finish();  // saving was cut short
+  await jsPsych.run(session.resumed ? resumedTimeline() : newTimeline());
+  // Both after the last trial and after an abort (a trial that could not run).
+  return finish();
+}
+
+const storageNote = () => session.storage === "local" ? "" :
+  `<p style="color: rgb(160, 0, 0)">このブラウザでは途中経過を保存できません（プライベートモードなど）。
+   実験が終わるまで、ページを再読み込みしたり閉じたりしないでください。</p>`;
+
+function newTimeline() {
+  const observerQuestion = {
+    type: jsPsychSurveyText,
+    preamble: storageNote(),
+    questions: [{ prompt: "参加者IDを入力してください（実験者から伝えられたもの）。", name: "observer", required: true }],
+    button_label: "次へ",
+    on_finish: (data) => {
+      session.begin(data.response.observer.trim());
+      labelData();
+    },
+  };
+  const total = design.shape.length * design.figure_size.length * design.start_length.length * design.repetitions;
+  const instructions = {
+    type: jsPsychInstructions,
+    pages: [
+      `<p>この実験では、2 本の線の長さを比べていただきます。</p>
+       <p>画面の左に「テスト刺激」、右に「比較刺激」が表示されます。<br>
+       どちらも、両端に図形（正方形または円）のついた水平な線です。</p>`,
+      `<p>右の比較刺激の線の長さを、キーボードの <b>↑ キー</b>（長くする）と <b>↓ キー</b>（短くする）で<br>
+       1 ピクセルずつ変えることができます。キーを押し続けると続けて変わります。<br>
+       スマートフォンやタブレットでは、比較刺激の下の <b>＋</b> と <b>−</b> のボタンを使います。</p>
+       <p>左右の<b>線の部分</b>が同じ長さに見えるまで調整し、<br>
+       同じに見えたら「次の試行」ボタンを押してください。時間の制限はありません。</p>`,
+      `<p>全部で ${total} 試行です。各試行の結果は、終わるたびに保存されます。</p>
+       <p>ブラウザの表示倍率（ズーム）は 100% のままにし、実験中は変えないでください。<br>
+       次の画面で全画面表示に切り替わります。</p>`,
+    ],
+    show_clickable_nav: true,
+    button_label_previous: "戻る",
+    button_label_next: "次へ",
+  };
+  const enterFullscreen = {
+    type: jsPsychFullscreen,
+    fullscreen_mode: true,
+    message: "<p>実験は全画面表示で行います。下のボタンを押すと全画面になり、最初の試行が始まります。</p>",
+    button_label: "全画面で始める",
+  };
+  return [observerQuestion, instructions, enterFullscreen, ...trialsAndEnd()];
+}
+
+// jsPsych's own data carry the run too, for hosts that store them (Cognition.run).
+const labelData = () => {
+  const run = session.run;
+  jsPsych.data.addProperties({ observer: run.observer, session: run.started_at, run_id: run.run_id, seed: run.seed });
+};
+
+function resumedTimeline() {
+  const run = session.run;
+  labelData();
+  const resume = {
+    type: jsPsychFullscreen,
+    fullscreen_mode: true,
+    message: `${storageNote()}<p>前回の実験が途中で終わっています（参加者 ${escapeHtml(run.observer)}、
+      全 ${session.total} 試行のうち ${session.done} 試行まで終了）。</p>
+      <p>第 ${session.done + 1} 試行から続けます。下のボタンを押すと全画面になり、試行が始まります。</p>`,
+    button_label: "全画面で続ける",
+  };
+  return [resume, ...trialsAndEnd()];
+}
+
+function trialsAndEnd() {
+  const parameter = (name) => () => session.next()[name];
+  const trial = {
+    type: jsPsychBaldwinAdjustment,
+    shape: parameter("shape"),
+    figure_size: parameter("figure_size"),
+    start_length: parameter("start_length"),
+    test_length: parameter("test_length"),
+    // The figures only while each of their pixels lies on one screen pixel; otherwise a
+    // message says what to do (zoom back to 100 %, turn the phone sideways, ...).
+    require_exact: true,
+    // Each trial is in the journal (and sent) before the next is drawn.
+    on_finish: (data) => session.record(data),
+  };
+  const trials = {
+    timeline: [trial],
+    conditional_function: () => session.unfinished,
+    loop_function: () => session.unfinished,
+  };
+  const exitFullscreen = { type: jsPsychFullscreen, fullscreen_mode: false, delay_after: 0 };
+  const thanks = {
+    type: jsPsychHtmlButtonResponse,
+    stimulus: "<p>実験は以上です。ご協力ありがとうございました。</p><p>下のボタンを押すと、結果が保存されます。</p>",
+    choices: ["結果を保存して終了"],
+  };
+  return [trials, exitFullscreen, thanks];
+}
+
+async function finish() {
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  const run = session.run;
+  if (run === null) return;  // ended before a run began
+  // A trial that could not run ended the experiment: jsPsych's data say why.
+  const failure = run.failure ?? jsPsych?.data.get().values().find((d) => typeof d.error === "string")?.error ?? null;
+  if (failure !== null && run.failure === null) session.fail(failure);
+  page("<p>結果を保存しています。このままお待ちください…</p>");
+  const result = await session.finish();
+  const saved = result.file === null
+    ? "<p>結果は保存されました。このウィンドウを閉じてかまいません。</p>"
+    : `<p>結果をファイル <b>${escapeHtml(result.file)}</b> としてダウンロードしました。このウィンドウを閉じてかまいません。</p>
+       <p><button class="jspsych-btn baldwin-example-download">もう一度ダウンロードする</button></p>`;
+  const head = failure === null
+    ? "<p>実験は以上です。ご協力ありがとうございました。</p>"
+    : `<p>申し訳ありません。問題が起きたため、実験を途中で終了しました。<br>
+       ここまでの結果（${result.trials} 試行）を保存しました。実験の担当者にお知らせください。</p>
+       <p class="baldwin-example-detail">${escapeHtml(failure)}</p>`;
+  const fallback = result.fallback === null ? "" :
+    `<p class="baldwin-example-detail">サーバーに保存できなかったため（${escapeHtml(result.fallback)}）、ファイルに保存しました。</p>`;
+  page(head + saved + fallback);
+  document.querySelector(".baldwin-example-download")?.addEventListener("click", () => session.download());
+}
+
+start();

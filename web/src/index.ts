@@ -4,6 +4,9 @@ import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 import { version } from "../package.json";
 import { NotExactReason, sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
 import { defaultNotExactMessages, DisplayGuard, guardCss, NotExactMessages } from "./display_guard";
+import { KeyPresses } from "./key_presses";
+import { behaviourFields, contradictions, maxVisualSteps, observedFields, simulatedBehaviour } from "./simulation";
+import { noKeyboardLikely, stepOnPress } from "./step_buttons";
 import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
 
 const info = <const>{
@@ -41,7 +44,7 @@ const info = <const>{
       type: ParameterType.INT,
       default: 400,
     },
-    /** The key that makes the comparison line one pixel longer. Every keydown counts, auto-repeat of a held key too. */
+    /** The key that makes the comparison line one pixel longer. Every keydown counts, auto-repeat of a held key too, except the auto-repeats of a key that was already down when the trial began. */
     key_longer: {
       type: ParameterType.KEY,
       default: "ArrowUp",
@@ -51,7 +54,7 @@ const info = <const>{
       type: ParameterType.KEY,
       default: "ArrowDown",
     },
-    /** A key that ends the trial, or null for none. At least one of `finish_key` and `finish_button_label` must be set. */
+    /** A key that ends the trial, or null for none. At least one of `finish_key` and `finish_button_label` must be set; it must differ from the adjustment keys. */
     finish_key: {
       type: ParameterType.KEY,
       default: null,
@@ -60,6 +63,35 @@ const info = <const>{
     finish_button_label: {
       type: ParameterType.STRING,
       default: "次の試行",
+    },
+    /**
+     * For this many milliseconds after the figures appear, the finish button and the finish
+     * key do nothing: the second click of a double click, or a second press meant for the
+     * trial before, cannot end a trial that the participant has not yet seen.
+     */
+    finish_guard_ms: {
+      type: ParameterType.INT,
+      default: 500,
+    },
+    /**
+     * On-screen buttons that step the comparison, for touch screens: `"auto"` shows them where
+     * the primary pointer is coarse or nothing can hover (phones, tablets), `"show"` always,
+     * `"hide"` never. A press steps once; held, the button repeats. The arrow keys work as well.
+     */
+    adjustment_buttons: {
+      type: ParameterType.SELECT,
+      options: ["auto", "show", "hide"],
+      default: "auto",
+    },
+    /** The label of the button that makes the comparison longer. */
+    longer_button_label: {
+      type: ParameterType.STRING,
+      default: "＋",
+    },
+    /** The label of the button that makes the comparison shorter. */
+    shorter_button_label: {
+      type: ParameterType.STRING,
+      default: "−",
     },
     /** The caption under the test figure (HTML). */
     test_label: {
@@ -71,10 +103,23 @@ const info = <const>{
       type: ParameterType.HTML_STRING,
       default: "比較刺激",
     },
-    /** The instruction shown under the figures (HTML). */
+    /**
+     * The instruction shown under the figures (HTML). null: 「矢印↑↓キーで調整」, or with the
+     * adjustment buttons 「＋／−ボタンで調整」 (shown by themselves) or
+     * 「矢印↑↓キーまたは＋／−ボタンで調整」 (shown by `"show"`).
+     */
     prompt: {
       type: ParameterType.HTML_STRING,
-      default: "矢印↑↓キーで調整",
+      default: null,
+    },
+    /**
+     * What the participant reads when the trial cannot run (a bad parameter, a drawing module
+     * that cannot load); the experiment then ends through jsPsych's abortExperiment, and the
+     * technical reason follows in smaller type.
+     */
+    error_message: {
+      type: ParameterType.HTML_STRING,
+      default: "申し訳ありません。問題が起きたため、実験を続けることができません。実験の担当者にお知らせください。",
     },
     /**
      * Show the figures only while each figure pixel lies on exactly one device pixel:
@@ -110,10 +155,20 @@ const info = <const>{
     constant_error_px: { type: ParameterType.INT },
     /** constant_error_px as per cent of test_length: 100000 * constant_error_px / test_length rounded half away from zero, in thousandths (the desktop record's rule and code); null when test_length is 0. */
     constant_error_pct: { type: ParameterType.FLOAT },
-    /** Keydowns of `key_longer`, auto-repeats included. */
+    /** Steps that made the comparison longer: up_key_steps + up_button_steps. */
     up_steps: { type: ParameterType.INT },
-    /** Keydowns of `key_shorter`, auto-repeats included. */
+    /** Steps that made the comparison shorter: down_key_steps + down_button_steps. */
     down_steps: { type: ParameterType.INT },
+    /** Keydowns of `key_longer`, the auto-repeats of a key held in this trial included. */
+    up_key_steps: { type: ParameterType.INT },
+    /** Keydowns of `key_shorter`, likewise. */
+    down_key_steps: { type: ParameterType.INT },
+    /** Steps by the on-screen longer button: one per press, and one per repeat while held. */
+    up_button_steps: { type: ParameterType.INT },
+    /** Steps by the on-screen shorter button. */
+    down_button_steps: { type: ParameterType.INT },
+    /** Whether the on-screen adjustment buttons were shown. */
+    adjustment_buttons: { type: ParameterType.BOOL },
     /** When the figures were first on the page and when the trial ended, ISO 8601 in UTC. */
     started_at: { type: ParameterType.STRING },
     ended_at: { type: ParameterType.STRING },
@@ -142,7 +197,11 @@ const info = <const>{
     screen_height: { type: ParameterType.INT },
     /** The version of this plugin. */
     program_version: { type: ParameterType.STRING },
+    /** Only in the row of a trial that could not run: why (the experiment was then aborted). */
+    error: { type: ParameterType.STRING },
   },
+  // Filled in by the build from CITATION.cff, as jsPsych's own build does it.
+  citations: "__CITATIONS__",
 };
 
 type Info = typeof info;
@@ -160,6 +219,10 @@ interface Parameters {
   key_shorter: string;
   finish_key: string | null;
   finish_button_label: string | null;
+  finish_guard_ms: number;
+  /** Whether the on-screen adjustment buttons are shown, decided from `adjustment_buttons`. */
+  buttons: boolean;
+  prompt: string;
 }
 
 const int32 = (value: unknown): value is number =>
@@ -168,8 +231,14 @@ const int32 = (value: unknown): value is number =>
 // jsPsych has already turned a text given for a whole number into NaN.
 const describe = (value: unknown) => (Number.isNaN(value) ? "a text or other value that is no number" : JSON.stringify(value));
 
+const prompts = {
+  keys: "矢印↑↓キーで調整",
+  buttons: "＋／−ボタンで調整",
+  both: "矢印↑↓キーまたは＋／−ボタンで調整",
+};
+
 /** The trial's parameters checked, or why they cannot make a trial. */
-function checkParameters(trial: TrialType<Info>): Parameters | string {
+function checkParameters(trial: TrialType<Info>, sameKey: (a: string, b: string) => boolean): Parameters | string {
   for (const name of ["test_length", "start_length", "figure_size"] as const) {
     const value: unknown = trial[name];
     if (value === null || value === undefined) return `${name} is missing`;
@@ -185,11 +254,32 @@ function checkParameters(trial: TrialType<Info>): Parameters | string {
   for (const name of ["key_longer", "key_shorter"] as const) {
     if (typeof trial[name] !== "string" || trial[name] === "") return `${name} must be a key name such as "ArrowUp"`;
   }
+  const longer = trial.key_longer!;
+  const shorter = trial.key_shorter!;
+  if (sameKey(longer, shorter)) {
+    return `key_longer and key_shorter are the same key (${JSON.stringify(longer)}): it cannot make the line both longer and shorter`;
+  }
   const finishKey = trial.finish_key ?? null;
   const finishLabel = trial.finish_button_label ?? null;
+  if (finishKey !== null) {
+    if (typeof finishKey !== "string" || finishKey === "") return 'finish_key must be a key name such as "Enter", or null';
+    for (const [name, key] of [["key_longer", longer], ["key_shorter", shorter]]) {
+      if (sameKey(finishKey, key)) {
+        return `finish_key is the same key as ${name} (${JSON.stringify(key)}): it cannot both end the trial and step`;
+      }
+    }
+  }
   if (finishKey === null && finishLabel === null) {
     return "finish_key and finish_button_label are both null: the trial could never end";
   }
+  const guard: unknown = trial.finish_guard_ms;
+  if (!int32(guard) || guard < 0) return `finish_guard_ms must be a whole number of milliseconds from 0, not ${describe(guard)}`;
+  const buttonsWanted = trial.adjustment_buttons;
+  if (buttonsWanted !== "auto" && buttonsWanted !== "show" && buttonsWanted !== "hide") {
+    return `adjustment_buttons must be "auto", "show" or "hide", not ${describe(buttonsWanted)}`;
+  }
+  const buttons = buttonsWanted === "show" || (buttonsWanted === "auto" && noKeyboardLikely());
+  const automatic = buttons ? (buttonsWanted === "auto" ? prompts.buttons : prompts.both) : prompts.keys;
   return {
     shape: trial.shape as Parameters["shape"],
     figure_size: trial.figure_size!,
@@ -197,18 +287,23 @@ function checkParameters(trial: TrialType<Info>): Parameters | string {
     start_length: trial.start_length!,
     image_width: trial.image_width!,
     image_height: trial.image_height!,
-    key_longer: trial.key_longer!,
-    key_shorter: trial.key_shorter!,
+    key_longer: longer,
+    key_shorter: shorter,
     finish_key: finishKey,
     finish_button_label: finishLabel,
+    finish_guard_ms: guard,
+    buttons,
+    prompt: trial.prompt ?? automatic,
   };
 }
 
 /** What a trial's run gives, beside its parameters. */
 interface Outcome {
   final_length: number;
-  up_steps: number;
-  down_steps: number;
+  up_key_steps: number;
+  down_key_steps: number;
+  up_button_steps: number;
+  down_button_steps: number;
   started_at: Date;
   duration_ms: number;
   ended_by: "key" | "button";
@@ -229,8 +324,13 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
     final_length: o.final_length,
     constant_error_px: errorPx,
     constant_error_pct: stimuli.constantErrorPct(o.final_length, p.test_length),
-    up_steps: o.up_steps,
-    down_steps: o.down_steps,
+    up_steps: o.up_key_steps + o.up_button_steps,
+    down_steps: o.down_key_steps + o.down_button_steps,
+    up_key_steps: o.up_key_steps,
+    down_key_steps: o.down_key_steps,
+    up_button_steps: o.up_button_steps,
+    down_button_steps: o.down_button_steps,
+    adjustment_buttons: p.buttons,
     started_at: o.started_at.toISOString(),
     ended_at: new Date(o.started_at.getTime() + o.duration_ms).toISOString(),
     duration_ms: o.duration_ms,
@@ -251,14 +351,21 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
   };
 }
 
+const escapeHtml = (text: string) =>
+  text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
+
 const css = `
 .baldwin-adjustment { display: flex; flex-direction: column; align-items: center; }
 .baldwin-adjustment-figures { display: flex; }
 .baldwin-adjustment-figure { display: flex; flex-direction: column; align-items: center; flex-shrink: 0; margin: 0; }
 .baldwin-adjustment-figure canvas { display: block; image-rendering: pixelated; }
+.baldwin-adjustment-steps { display: flex; gap: 16px; margin-top: 8px; }
+.baldwin-adjustment-steps button { min-width: 56px; min-height: 48px; margin: 0; padding: 0 12px; font-size: 28px; line-height: 1;
+  touch-action: none; user-select: none; -webkit-user-select: none; -webkit-touch-callout: none; }
 .baldwin-adjustment-prompt { color: rgb(255, 0, 0); font-size: 24px; margin: 0.8em 0; }
 ${guardCss}
 .baldwin-adjustment-error { color: rgb(160, 0, 0); border: 2px solid currentColor; padding: 1em; max-width: 40em; text-align: left; }
+.baldwin-adjustment-error-detail { font-size: 80%; color: rgb(80, 80, 80); }
 `;
 
 /**
@@ -267,24 +374,38 @@ ${guardCss}
  * One adjustment trial of the Baldwin illusion, as the baldwin desktop program runs it:
  * the test figure (a line with a filled red square or circle at each end) beside the
  * comparison figure, whose line the participant makes one pixel longer or shorter with
- * each keydown of the arrow keys. Both figures are drawn by the program's own C++
- * drawing code, compiled to WebAssembly, with one figure pixel on one device pixel.
+ * each keydown of the arrow keys (or each press of the on-screen buttons). Both figures
+ * are drawn by the program's own C++ drawing code, compiled to WebAssembly, with one
+ * figure pixel on one device pixel.
  *
  * @author baldwin developers
  */
 class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
   static info = info;
 
+  /**
+   * Loads the drawing module and draws one figure with it. An experiment calls this before
+   * its first page, so that a browser that cannot run the module (no WebAssembly, or a
+   * Content-Security-Policy without 'wasm-unsafe-eval') is told so at once. Rejects with
+   * an Error that says why.
+   */
+  static async loadDrawingModule(): Promise<void> {
+    const stimuli = await loadStimulusModule();
+    stimuli.draw(Stimulus.Test, 400, 400, 60, 80, shapeIndex.square);
+  }
+
   constructor(private jsPsych: JsPsych) {}
 
+  private readonly sameKey = (a: string, b: string) => this.jsPsych.pluginAPI.compareKeys(a, b) === true;
+
   async trial(display_element: HTMLElement, trial: TrialType<Info>, on_load?: () => void) {
-    const p = checkParameters(trial);
-    if (typeof p === "string") return this.stop(display_element, p);
+    const p = checkParameters(trial, this.sameKey);
+    if (typeof p === "string") return this.fail(trial, p);
     let stimuli;
     try {
       stimuli = await loadStimulusModule();
     } catch (error) {
-      return this.stop(display_element, `the drawing module could not be loaded (${error})`);
+      return this.fail(trial, `the drawing module could not be loaded (${error})`);
     }
 
     const width = p.image_width;
@@ -300,20 +421,25 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       testImage = copy(stimuli.draw(Stimulus.Test, width, height, p.test_length, size, shape).image);
       comparisonImage = copy(stimuli.draw(Stimulus.Comparison, width, height, length, size, shape).image);
     } catch (error) {
-      return this.stop(display_element, (error as Error).message);
+      return this.fail(trial, (error as Error).message);
     }
 
     const ratio = window.devicePixelRatio || 1;
     const gap = 24;  // device pixels between the images, as in the window
+    const steps = p.buttons
+      ? `<div class="baldwin-adjustment-steps">
+          <button type="button" tabindex="-1" class="jspsych-btn baldwin-adjustment-shorter"></button>
+          <button type="button" tabindex="-1" class="jspsych-btn baldwin-adjustment-longer"></button></div>`
+      : "";
     display_element.innerHTML = `<style>${css}</style>
       <div class="baldwin-adjustment">
         <div class="baldwin-adjustment-figures" style="gap: ${gap / ratio}px">
           <figure class="baldwin-adjustment-figure"><canvas id="baldwin-adjustment-test"></canvas>
             <figcaption>${trial.test_label}</figcaption></figure>
           <figure class="baldwin-adjustment-figure"><canvas id="baldwin-adjustment-comparison"></canvas>
-            <figcaption>${trial.comparison_label}</figcaption></figure>
+            <figcaption>${trial.comparison_label}</figcaption>${steps}</figure>
         </div>
-        <p class="baldwin-adjustment-prompt">${trial.prompt}</p>
+        <p class="baldwin-adjustment-prompt">${p.prompt}</p>
       </div>`;
     const root = display_element.querySelector(".baldwin-adjustment")!;
     const testCanvas = display_element.querySelector<HTMLCanvasElement>("#baldwin-adjustment-test")!;
@@ -323,36 +449,62 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     testCanvas.getContext("2d")!.putImageData(testImage, 0, 0);
     const comparison = comparisonCanvas.getContext("2d")!;
     comparison.putImageData(comparisonImage, 0, 0);
+    let button: HTMLButtonElement | null = null;
+    if (p.finish_button_label !== null) {
+      button = document.createElement("button");
+      button.className = "jspsych-btn baldwin-adjustment-finish";
+      button.textContent = p.finish_button_label;
+      root.appendChild(button);
+    }
+    const longer = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-longer");
+    const shorter = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-shorter");
+    const controls = [button, longer, shorter].filter((control) => control !== null);
+
     const guard = trial.require_exact
       ? new DisplayGuard(display_element.querySelector(".baldwin-adjustment-figures")!, {
           ...defaultNotExactMessages,
           ...(trial.not_exact_messages as Partial<NotExactMessages>),
         })
       : null;
-    let button: HTMLButtonElement | null = null;
     const watch = watchDevicePixels([testCanvas, comparisonCanvas], ratio, (reason) => {
       guard?.update(reason);
-      if (button !== null) button.disabled = guard?.hidden() ?? false;
+      // While the figures are hidden no button steps or ends the trial (the step buttons
+      // are hidden with the figures).
+      for (const control of controls) control.disabled = guard?.hidden() ?? false;
     });
-
-    if (p.finish_button_label !== null) {
-      button = document.createElement("button");
-      button.className = "jspsych-btn baldwin-adjustment-finish";
-      button.textContent = p.finish_button_label;
-      button.disabled = guard?.hidden() ?? false;
-      root.appendChild(button);
-    }
 
     const startedAt = new Date();
     const startTime = performance.now();
-    let upSteps = 0;
-    let downSteps = 0;
+    const counts = { up_key_steps: 0, down_key_steps: 0, up_button_steps: 0, down_button_steps: 0 };
     const api = this.jsPsych.pluginAPI;
+    const keys = new KeyPresses();
+    let finished = false;
+
+    const step = (up: boolean, source: "key" | "button") => {
+      if (finished || guard?.hidden()) return;
+      // 32-bit wrap-around, as the window's adjustment control steps.
+      length = (length + (up ? 1 : -1)) | 0;
+      counts[`${up ? "up" : "down"}_${source}_steps`]++;
+      // Only the part of the image that changed goes into the canvas.
+      const { image, changed } = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
+      comparison.putImageData(image, 0, 0, changed.x, changed.y, changed.width, changed.height);
+    };
+    if (longer !== null && shorter !== null) {
+      const timer = (callback: () => void, delay: number) => api.setTimeout(callback, delay);
+      longer.textContent = trial.longer_button_label ?? "＋";
+      shorter.textContent = trial.shorter_button_label ?? "−";
+      stepOnPress(longer, () => step(true, "button"), timer);
+      stepOnPress(shorter, () => step(false, "button"), timer);
+    }
     on_load?.();
 
     return new Promise<Record<string, unknown>>((resolve) => {
       const finish = (endedBy: "key" | "button") => {
-        const duration = Math.round(performance.now() - startTime);
+        const duration = performance.now() - startTime;
+        // Within the guard time the figures have hardly been seen: a click or press now was
+        // meant for the trial before (the second click of a double click).
+        if (finished || duration < p.finish_guard_ms) return;
+        finished = true;
         api.cancelKeyboardResponse(listener);
         watch.check();
         watch.stop();
@@ -362,10 +514,9 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         resolve(
           trialData(p, {
             final_length: length,
-            up_steps: upSteps,
-            down_steps: downSteps,
+            ...counts,
             started_at: startedAt,
-            duration_ms: duration,
+            duration_ms: Math.round(duration),
             ended_by: endedBy,
             device_pixel_ratio: ratio,
             pixel_exact: reason === null,
@@ -375,25 +526,19 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
           }, stimuli),
         );
       };
-      const keys = [p.key_longer, p.key_shorter];
-      if (p.finish_key !== null) keys.push(p.finish_key);
-      const same = (a: string, b: string) => api.compareKeys(a, b);
-      // Every keydown is one step, auto-repeat too, as in the window.
+      const validKeys = [p.key_longer, p.key_shorter];
+      if (p.finish_key !== null) validKeys.push(p.finish_key);
+      // Every keydown is one step, auto-repeat too, as in the window; but not the repeats of
+      // a key that was held down when the trial began.
       const listener = api.getKeyboardResponse({
         callback_function: ({ key }: { key: string }) => {
-          // While the figures are hidden the trial waits.
-          if (guard?.hidden()) return;
-          if (p.finish_key !== null && same(key, p.finish_key)) return finish("key");
-          const up = same(key, p.key_longer);
-          // 32-bit wrap-around, as the window's adjustment control steps.
-          length = (length + (up ? 1 : -1)) | 0;
-          if (up) upSteps++;
-          else downSteps++;
-          // Only the part of the image that changed goes into the canvas.
-          const { image, changed } = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
-          comparison.putImageData(image, 0, 0, changed.x, changed.y, changed.width, changed.height);
+          // A held key's repeats from the trial before are not this trial's; a key pressed
+          // while the figures are hidden counts as pressed in it, but steps nothing.
+          if (!keys.own() || guard?.hidden()) return;
+          if (p.finish_key !== null && this.sameKey(key, p.finish_key)) return finish("key");
+          step(this.sameKey(key, p.key_longer), "key");
         },
-        valid_responses: keys,
+        valid_responses: validKeys,
         rt_method: "performance",
         persist: true,
         allow_held_key: true,
@@ -405,9 +550,11 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
   }
 
   /**
-   * Simulation: a participant who sets the comparison to within a few pixels of the test
-   * length, at most 200 steps from the start. "data-only" makes the data at once;
-   * "visual" runs the real trial and presses the keys.
+   * Simulation: by default a participant who sets the comparison to within a few pixels of
+   * the test length, at most 200 steps from the start. `simulation_options.data` says what
+   * the participant does instead (steps by source, final length or constant error, duration,
+   * how the trial ends); the rest of the record follows. "data-only" makes the data at once,
+   * "visual" runs the real trial and presses the keys and buttons.
    */
   simulate(
     trial: TrialType<Info>,
@@ -415,61 +562,90 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     simulation_options: any,
     load_callback: () => void,
   ) {
-    const p = checkParameters(trial);
-    if (typeof p === "string") return this.stop(this.jsPsych.getDisplayElement(), p);
-    const wanted = p.test_length + this.jsPsych.randomization.randomInt(-5, 5) - p.start_length;
-    const steps = Math.max(-200, Math.min(200, wanted));
-    const endedBy = p.finish_button_label !== null ? "button" : "key";
-    const api = this.jsPsych.pluginAPI;
+    const p = checkParameters(trial, this.sameKey);
+    if (typeof p === "string") return this.fail(trial, p);
+    const given: Record<string, unknown> = simulation_options?.data ?? {};
+    const behaviour = simulatedBehaviour(p, given, (a, b) => this.jsPsych.randomization.randomInt(a, b));
+    if (typeof behaviour === "string") return this.fail(trial, behaviour);
+
+    // The record as made, with what the simulation gives beside it: the browser's own
+    // reports and any fields of the experiment's own. A given value that the record computes
+    // and came out otherwise cannot be honoured.
+    const honour = (record: Record<string, unknown>) => {
+      const problems = contradictions(record, given, behaviourFields);
+      if (problems.length > 0) {
+        this.fail(trial, `simulation_options.data contradicts the trial: ${problems.join(", ")}`);
+        return undefined;
+      }
+      const extra = Object.entries(given).filter(([name]) => observedFields.has(name) || !(name in record));
+      return { ...record, ...Object.fromEntries(extra) };
+    };
+
     if (simulation_mode === "data-only") {
       // The module computes the constant error; the trial ends once it is loaded.
       loadStimulusModule().then(
         (stimuli) => {
           load_callback();
-          const data = trialData(p, {
-            final_length: (p.start_length + steps) | 0,
-            up_steps: Math.max(steps, 0),
-            down_steps: Math.max(-steps, 0),
-            started_at: new Date(),
-            duration_ms: 1000 + 50 * Math.abs(steps),
-            ended_by: endedBy,
+          const data = honour(trialData(p, {
+            ...behaviour,
             device_pixel_ratio: window.devicePixelRatio || 1,
             pixel_exact: null,
             pixel_exact_reason: null,
             hidden_ms: null,
             canvas_device_size: null,
-          }, stimuli);
-          this.jsPsych.finishTrial(api.mergeSimulationData(data, simulation_options));
+          }, stimuli));
+          if (data !== undefined) this.jsPsych.finishTrial(data);
         },
-        (error) => this.stop(this.jsPsych.getDisplayElement(), `the drawing module could not be loaded (${error})`),
+        (error) => this.fail(trial, `the drawing module could not be loaded (${error})`),
       );
       return;
     }
+
+    const presses: Array<(delay: number) => void> = [];
     const display = this.jsPsych.getDisplayElement();
+    const api = this.jsPsych.pluginAPI;
+    const key = (name: string) => (delay: number) => api.pressKey(name, delay);
+    const tap = (selector: string) => (delay: number) => api.setTimeout(() => {
+      const target = display.querySelector(selector);
+      const init = { bubbles: true, button: 0, pointerId: 1, pointerType: "mouse", isPrimary: true };
+      target?.dispatchEvent(new PointerEvent("pointerdown", init));
+      target?.dispatchEvent(new PointerEvent("pointerup", init));
+    }, delay);
+    const add = (count: number, press: (delay: number) => void) => {
+      for (let i = 0; i < count; i++) presses.push(press);
+    };
+    add(behaviour.up_key_steps, key(p.key_longer));
+    add(behaviour.up_button_steps, tap(".baldwin-adjustment-longer"));
+    add(behaviour.down_key_steps, key(p.key_shorter));
+    add(behaviour.down_button_steps, tap(".baldwin-adjustment-shorter"));
+    if (presses.length > maxVisualSteps) {
+      return this.fail(trial, `a visual simulation presses at most ${maxVisualSteps} times; this one would press ${presses.length}`);
+    }
+    const duration = behaviour.duration_ms;
     return this.trial(display, trial, () => {
       load_callback();
-      const key = steps > 0 ? p.key_longer : p.key_shorter;
-      for (let i = 1; i <= Math.abs(steps); i++) api.pressKey(key, 50 * i);
-      const end = 50 * (Math.abs(steps) + 1);
-      if (endedBy === "key") api.pressKey(p.finish_key!, end);
-      else api.clickTarget(display.querySelector(".baldwin-adjustment-finish")!, end);
-    });
+      presses.forEach((press, i) => press(Math.max(1, Math.round((duration * (i + 1)) / (presses.length + 1)))));
+      // A little after the duration, so that a timer that fires early cannot meet the guard.
+      if (behaviour.ended_by === "key") api.pressKey(p.finish_key!, duration + 2);
+      else api.clickTarget(display.querySelector(".baldwin-adjustment-finish")!, duration + 2);
+    }).then((record) => (record === undefined ? undefined : honour(record)));
   }
 
-  // Bad parameters end here: the message stays on the page and in the console, and the
-  // experiment goes no further.
-  private stop(display_element: HTMLElement, problem: string): Promise<never> {
+  /**
+   * A trial that cannot run ends the experiment through jsPsych's abortExperiment: the
+   * experiment's on_finish still runs (and saves what there is), the trial's row says why,
+   * and the participant reads error_message with the reason in smaller type. The reason
+   * also goes to the console.
+   */
+  private fail(trial: TrialType<Info> | undefined, problem: string): void {
     const message = `baldwin-adjustment: ${problem}.`;
     console.error(message);
-    const box = document.createElement("div");
-    box.className = "baldwin-adjustment-error";
-    box.setAttribute("role", "alert");
-    box.textContent = `The trial cannot run: ${message}`;
-    display_element.replaceChildren(box);
-    const style = document.createElement("style");
-    style.textContent = css;
-    display_element.prepend(style);
-    return new Promise<never>(() => {});
+    const text = trial?.error_message ?? info.parameters.error_message.default;
+    this.jsPsych.abortExperiment(
+      `<style>${css}</style><div class="baldwin-adjustment-error" role="alert"><p>${text}</p>` +
+        `<p class="baldwin-adjustment-error-detail">${escapeHtml(message)}</p></div>`,
+      { error: message },
+    );
   }
 }
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What disturbs the one-to-one display of the figures, each in the browsers that can show
 // it: the trial's data must say pixel_exact false and why, and with require_exact the
-// figures are hidden with a message while it lasts, keys wait, and the trial goes on once
-// the display is right again. What the screen showed meanwhile is printed beside it.
+// figures (with the ＋/− buttons) are hidden with a message while it lasts, keys and buttons
+// wait, and the trial goes on once the display is right again. What the screen showed
+// meanwhile is printed beside it.
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { browsers, openBrowser, rendered, shownPixels, startTrials, trialData } from "./support.mjs";
+import {
+  browsers, emulate, endEmulation, openBrowser, pinch, rendered, screenshot, shownPixels, startTrials, trialData,
+} from "./support.mjs";
 
 // SCREENSHOTS=dir keeps a picture of each disturbance with the figures hidden.
 const screenshots = process.env.SCREENSHOTS;
@@ -20,42 +23,6 @@ const messages = {
   outside_window: "図の全体が画面に入っていません",
   other: "図を正しい大きさで表示できません",
 };
-
-// Chromium's DevTools protocol for what WebDriver BiDi cannot do; one session a page,
-// since what a session emulates only that session can end.
-const devtools = async (page) => (page.devtools ??= await page.createCDPSession());
-
-// Changes the page's metrics as the browser can: chromium through its DevTools protocol
-// (which can also emulate a phone), firefox through WebDriver BiDi's viewport.
-async function emulate(page, name, { width = 1280, height = 1000, ratio = 0, mobile = false } = {}) {
-  if (name === "chromium") {
-    const cdp = await devtools(page);
-    await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: ratio, mobile });
-    if (mobile) await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  } else {
-    await page.setViewport({ width, height, ...(ratio ? { deviceScaleFactor: ratio } : {}) });
-  }
-}
-
-async function endEmulation(page, name) {
-  if (name === "chromium") await (await devtools(page)).send("Emulation.clearDeviceMetricsOverride");
-  else await page.setViewport(null);
-}
-
-// A PNG of the page or a part of it (CSS pixels). In chromium through the DevTools
-// protocol: a screenshot over WebDriver BiDi would end what that protocol emulates.
-async function screenshot(page, name, clip) {
-  if (name !== "chromium") return page.screenshot({ ...(clip ? { clip } : {}), captureBeyondViewport: false });
-  const { data } = await (await devtools(page)).send("Page.captureScreenshot", {
-    format: "png",
-    ...(clip ? { clip: { ...clip, scale: 1 } } : {}),
-  });
-  return Buffer.from(data, "base64");
-}
-
-async function pinch(page, scale) {
-  await (await devtools(page)).send("Emulation.setPageScaleFactor", { pageScaleFactor: scale });
-}
 
 const style = (selector, property, value) => async (page) =>
   page.evaluate(([s, p, v]) => { document.querySelector(s).style[p] = v; }, [selector, property, value]);
@@ -99,7 +66,7 @@ const disturbances = [
   },
   {
     name: "the browser zoom changed to 110 % in mid-trial",
-    disturb: (page, name) => emulate(page, name, { ratio: 1.1 }),
+    disturb: (page) => emulate(page, { ratio: 1.1 }),
     restore: endEmulation,
     reason: "zoom_changed",
   },
@@ -111,14 +78,14 @@ const disturbances = [
   },
   {
     name: "a window too small for the figures",
-    disturb: (page, name) => emulate(page, name, { width: 700, height: 500 }),
+    disturb: (page) => emulate(page, { width: 700, height: 500 }),
     restore: endEmulation,
     reason: "outside_window",
   },
   {
     name: "no device-pixel report (as Safari), zoom changed in mid-trial",
     beforeLoad: noDevicePixelReport,
-    disturb: (page, name) => emulate(page, name, { ratio: 1.1 }),
+    disturb: (page) => emulate(page, { ratio: 1.1 }),
     restore: endEmulation,
     reason: "zoom_changed",
   },
@@ -126,7 +93,7 @@ const disturbances = [
     name: "no device-pixel report (as Safari) at a fractional scale factor",
     beforeLoad: noDevicePixelReport,
     // Only devicePixelRatio changes here, which is all that a browser without the report shows.
-    setup: (page, name) => emulate(page, name, { ratio: 1.25 }),
+    setup: (page) => emulate(page, { ratio: 1.25 }),
     reason: "not_reported",
   },
   {
@@ -134,14 +101,14 @@ const disturbances = [
     browsers: ["chromium"],
     scale: 3,
     path: "/test/harness.html?viewport",
-    disturb: (page, name) => emulate(page, name, { width: 390, height: 844, mobile: true }),
+    disturb: (page) => emulate(page, { width: 390, height: 844, mobile: true }),
     reason: null,
   },
   {
     name: "the same phone, page without a viewport meta: laid out 980 pixels wide, zoomed out (chromium only)",
     browsers: ["chromium"],
     scale: 3,
-    disturb: (page, name) => emulate(page, name, { width: 390, height: 844, mobile: true }),
+    disturb: (page) => emulate(page, { width: 390, height: 844, mobile: true }),
     restore: endEmulation,
     reason: "pinch_zoom",
   },
@@ -150,10 +117,10 @@ const disturbances = [
     browsers: ["chromium"],
     scale: 2,
     path: "/test/harness.html?viewport",
-    disturb: (page, name) => emulate(page, name, { width: 390, height: 844, mobile: true }),
+    disturb: (page) => emulate(page, { width: 390, height: 844, mobile: true }),
     // Turned, the browser keeps the page zoomed a little, which a pinch undoes.
-    restore: async (page, name) => {
-      await emulate(page, name, { width: 844, height: 390, mobile: true });
+    restore: async (page) => {
+      await emulate(page, { width: 844, height: 390, mobile: true });
       await pinch(page, 1);
     },
     reason: "outside_window",
@@ -164,11 +131,21 @@ const trial = { shape: "square", figure_size: 80, test_length: 60, start_length:
 const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 const figuresHidden = (page) =>
   page.$eval(".baldwin-adjustment-figures", (e) => getComputedStyle(e).visibility === "hidden");
+// The ＋, − and finish buttons: whether they show, and whether they are disabled.
+const buttonStates = (page) => page.$$eval(".baldwin-adjustment-longer, .baldwin-adjustment-shorter, .baldwin-adjustment-finish",
+  (buttons) => buttons.map((b) => [getComputedStyle(b).visibility, b.disabled]));
+// A press of ＋ as the page gets it (the events themselves: a hidden button is no target
+// for the mouse), as a visual simulation presses it.
+const pressLonger = (page) => page.$eval(".baldwin-adjustment-longer", (button) => {
+  const init = { bubbles: true, button: 0, pointerId: 1, pointerType: "mouse", isPrimary: true };
+  button.dispatchEvent(new PointerEvent("pointerdown", init));
+  button.dispatchEvent(new PointerEvent("pointerup", init));
+});
 
 // Opens the row's page and starts its trials; resolves once the figures are there.
 async function start(browser, row, parameters) {
   const page = await browser.newPage(row.path, { beforeLoad: row.beforeLoad });
-  await row.setup?.(page, browser.name);
+  await row.setup?.(page);
   const timeline = await startTrials(page, [...(row.before ?? []), { ...trial, ...parameters }]);
   if (row.before) await (await page.waitForSelector("#jspsych-resize-btn")).click();
   await page.waitForSelector("#baldwin-adjustment-comparison");
@@ -178,13 +155,13 @@ async function start(browser, row, parameters) {
 
 // What the screen shows of the figures, as differing pixels against baldwin-render's
 // (a text where the screenshot cannot be had).
-async function shown(page, name) {
+async function shown(page) {
   const size = { size: trial.figure_size, shape: trial.shape };
   const expected = [rendered("test", { ...size, length: trial.test_length }), rendered("comparison", { ...size, length: trial.start_length })];
   if (await page.evaluate(() => visualViewport.scale !== 1)) return "not measured (screenshots show the page unzoomed)";
   try {
     const images = await shownPixels(page, ["#baldwin-adjustment-test", "#baldwin-adjustment-comparison"], expected,
-      (clip) => screenshot(page, name, clip));
+      (clip) => screenshot(page, clip));
     return images.reduce((sum, image, i) => sum + image.differingPixels(expected[i]), 0);
   } catch (error) {
     return `no screenshot (${error.message.split("\n")[0]})`;
@@ -213,10 +190,10 @@ for (const [key, group] of groups) {
       test(row.name, async () => {
         // As it is recorded when nothing hides the figures.
         let { page, timeline } = await start(browser, row, {});
-        if (row.disturb) await row.disturb(page, group.name);
+        if (row.disturb) await row.disturb(page);
         await frames(page);
-        const differing = await shown(page, group.name);
-        if (row.restore) await row.restore(page, group.name);
+        const differing = await shown(page);
+        if (row.restore) await row.restore(page);
         await page.click(".baldwin-adjustment-finish");
         let data = (await trialData(timeline)).at(-1);
         console.log(`${key} | ${row.name} | shown: ${differing} figure pixels differ from baldwin-render's | ` +
@@ -225,9 +202,11 @@ for (const [key, group] of groups) {
         if (row.reason === null) assert.equal(differing, 0, "one to one, yet the screen differs");
         await page.close();
 
-        // With require_exact: hidden with the reason's message, keys wait; shown again.
-        ({ page, timeline } = await start(browser, row, { require_exact: true }));
-        if (row.disturb) await row.disturb(page, group.name);
+        // With require_exact: hidden with the reason's message, keys and buttons wait; shown again.
+        // (Ended by a key: the ＋/− buttons make the page taller, and a click on a finish
+        // button below the window would scroll the figures out of it.)
+        ({ page, timeline } = await start(browser, row, { require_exact: true, adjustment_buttons: "show", finish_key: "Enter" }));
+        if (row.disturb) await row.disturb(page);
         await frames(page);
         if (row.reason === null) {
           assert.equal(await figuresHidden(page), false);
@@ -238,24 +217,28 @@ for (const [key, group] of groups) {
         const message = await page.waitForSelector(".baldwin-adjustment-guard:not([hidden])");
         assert.ok((await message.evaluate((e) => e.textContent)).includes(messages[row.reason] ?? messages.other));
         assert.equal(await figuresHidden(page), true);
-        assert.equal(await page.$eval(".baldwin-adjustment-finish", (b) => b.disabled), true);
-        await page.keyboard.press("ArrowUp");  // waits: not a step
+        assert.deepEqual(await buttonStates(page), [["hidden", true], ["hidden", true], ["visible", true]]);
+        // Waits: neither is a step, nor is Enter an end.
+        for (const key of ["ArrowUp", "Enter"]) await page.keyboard.press(key);
+        await pressLonger(page);
         if (screenshots) {
-          writeFileSync(join(screenshots, `${group.name}-${group.rows.indexOf(row)}-${row.reason}.png`), await screenshot(page, group.name));
+          writeFileSync(join(screenshots, `${group.name}-${group.rows.indexOf(row)}-${row.reason}.png`), await screenshot(page));
         }
         if (!row.restore) {
           await page.close();
           return;
         }
-        await row.restore(page, group.name);
+        await row.restore(page);
         await page.waitForSelector(".baldwin-adjustment-guard", { hidden: true });
         assert.equal(await figuresHidden(page), false);
+        assert.deepEqual(await buttonStates(page), [["visible", false], ["visible", false], ["visible", false]]);
         await page.keyboard.press("ArrowUp");
-        await page.click(".baldwin-adjustment-finish");
+        await pressLonger(page);
+        await page.keyboard.press("Enter");
         data = (await trialData(timeline)).at(-1);
         assert.deepEqual(
-          [data.pixel_exact, data.pixel_exact_reason, data.final_length, data.up_steps],
-          [false, row.reason, trial.start_length + 1, 1],
+          [data.pixel_exact, data.pixel_exact_reason, data.final_length, data.up_key_steps, data.up_button_steps],
+          [false, row.reason, trial.start_length + 2, 1, 1],
         );
         assert.ok(data.hidden_ms > 0 && data.hidden_ms <= data.duration_ms, JSON.stringify(data));
         await page.close();

@@ -1,103 +1,192 @@
 // SPDX-License-Identifier: MIT
-// The example experiment runs from the first page to the saved CSV, which holds one row
-// per trial with the planned conditions.
+// The example session loses no trial: each is in the journal the moment it ends; a reload
+// and a closed and reopened tab go on at the first unfinished trial of the same run; the
+// CSV at the end holds every planned trial once, in the run's order. A trial that cannot run
+// ends the session with the data so far saved; a browser that cannot run the drawing module
+// is told so before the first page. Inside JATOS (a page under /publix/) the example loads
+// jatos.js itself and appends each trial to the study result as one line of JSON the moment
+// it ends; JATOS is stood in for by a jatos.js that keeps what it is given.
+// In chromium only: the session is the same script in either browser, and its long runs
+// are kept to one browser so that the tests stay short.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openBrowser } from "./support.mjs";
+import { after, before, describe, test } from "node:test";
+import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, startExample } from "./support.mjs";
+import { serve, webRoot } from "../tools/serve.mjs";
 
+const component = "/publix/3f2a/9c1b/";
+let jatosRoot;
+let jatosServer;
 let browser;
-before(async () => {
-  browser = await openBrowser(1);
-});
-after(() => browser?.close());
 
-// RFC 4180, as jsPsych writes it: every field quoted, quotes doubled.
-function parseCsv(text) {
-  const rows = [];
-  let row = [];
-  let field = "";
-  let quoted = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') field += text[++i];
-      else if (c === '"') quoted = false;
-      else field += c;
-    } else if (c === '"') quoted = true;
-    else if (c === ",") {
-      row.push(field);
-      field = "";
-    } else if (c === "\n" || c === "\r") {
-      if (c === "\r" && text[i + 1] === "\n") i++;
-      row.push(field);
-      rows.push(row);
-      row = [];
-      field = "";
-    } else field += c;
-  }
-  if (field !== "" || row.length > 0) rows.push([...row, field]);
-  const [header, ...records] = rows;
-  return records.map((r) => Object.fromEntries(header.map((name, i) => [name, r[i]])));
+before(async () => {
+  jatosRoot = mkdtempSync(join(tmpdir(), "baldwin-jatos-"));
+  const folder = join(jatosRoot, component);
+  mkdirSync(folder, { recursive: true });
+  for (const name of readdirSync(join(webRoot, "example"))) symlinkSync(join(webRoot, "example", name), join(folder, name));
+  writeFileSync(join(folder, "jatos.js"), `
+    window.jatos = {
+      onLoad(callback) { setTimeout(callback, 0); },
+      appendResultData(text) {
+        localStorage.setItem("appended", (localStorage.getItem("appended") ?? "") + text);
+        return Promise.resolve();
+      },
+      endStudy(successful, message) { localStorage.setItem("ended", JSON.stringify([successful, message])); },
+    };`);
+  jatosServer = await serve(jatosRoot);
+  browser = await openBrowser(1, "chromium");
+});
+after(async () => {
+  await browser?.close();
+  jatosServer?.server.close();
+  rmSync(jatosRoot, { recursive: true, force: true });
+});
+
+const journalOf = (page) => page.evaluate(() => {
+  const key = Object.keys(localStorage).find((k) => k.startsWith("baldwin-journal:"));
+  return key === undefined ? null : JSON.parse(localStorage.getItem(key));
+});
+
+/** Opens the example, answering the warning before leaving with "leave" and counting it. */
+async function openExample(path = "/example/") {
+  const page = await browser.newPage(path);
+  page.warnings = 0;
+  page.on("dialog", (dialog) => {
+    if (dialog.type() === "beforeunload") page.warnings++;
+    dialog.accept();
+  });
+  return page;
 }
 
-test("the example runs start to end and saves one CSV row per planned trial", async () => {
-  const downloads = mkdtempSync(join(tmpdir(), "baldwin-downloads-"));
-  const context = await browser.browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
-  const page = await context.newPage();
-  page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
-  const messages = [];
-  await page.goto(`${browser.url}/example/`);
-  await page.type("#input-0", "p01");
-  await page.click("#jspsych-survey-text-next");
-  for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
+// The paths of what the page has loaded since it was opened.
+const loaded = (page) => page.evaluate(() => performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname));
+const bodyText = (page) => page.evaluate(() => document.body.innerText);
+
+async function resumeAt(page, done) {
+  await page.waitForSelector("#jspsych-fullscreen-btn");
+  const message = await bodyText(page);
+  assert.ok(message.includes(`全 24 試行のうち ${done} 試行まで終了`) && message.includes(`第 ${done + 1} 試行から続けます`), message);
   await page.click("#jspsych-fullscreen-btn");
+}
 
-  const presses = [];
-  for (let trial = 0; trial < 24; trial++) {
-    const canvas = await page.waitForSelector("#baldwin-adjustment-comparison");
-    const ups = trial % 4;
-    for (let i = 0; i < ups; i++) await page.keyboard.press("ArrowUp");
-    await page.keyboard.press("ArrowDown");
-    presses.push(ups);
-    await page.click(".baldwin-adjustment-finish");
-    await page.waitForFunction((c) => !c.isConnected, {}, canvas);
-  }
-  await page.click("button::-p-text(結果を保存して終了)");
-  // The saved file, once the browser has finished writing it.
-  let saved = [];
-  for (let wait = 0; wait < 100 && saved.length === 0; wait++) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    saved = readdirSync(downloads).filter((f) => f.endsWith(".csv"));
-  }
-  assert.equal(saved.length, 1, `downloads: ${readdirSync(downloads)}`);
-  const rows = parseCsv(readFileSync(join(downloads, saved[0]), "utf8"));
-  rmSync(downloads, { recursive: true, force: true });
+const ups = (trial) => trial % 4;
 
-  assert.equal(rows.length, 24);
-  // The design in the order the example lists it before shuffling: jsPsych's factorial
-  // order (the first factor varies fastest), the whole list twice. A shuffled session
-  // has this order by chance once in about 10^20.
-  const unshuffled = [];
-  for (let repetition = 0; repetition < 2; repetition++) {
-    for (const start of ["30", "150"]) {
-      for (const size of ["40", "80", "120"]) {
-        for (const shape of ["square", "circle"]) unshuffled.push(`${shape} ${size} ${start}`);
-      }
+// A browser that cannot run the drawing module: told before the ID page, not at the first trial.
+const noModule = [
+  ["WebAssembly switched off", { beforeLoad: () => { delete window.WebAssembly; } }, {}],
+  ["a Content-Security-Policy without 'wasm-unsafe-eval'", {}, { "Content-Security-Policy": "script-src 'self'" }],
+];
+
+describe("chromium only (the session is the same script in firefox; its long runs are kept to one browser)", () => {
+  test("the example survives a reload at trial 12 and a closed tab at trial 18, and saves 24 rows once each, in order", async () => {
+    let page = await openExample();
+    await startExample(page, "p01");
+    for (let trial = 1; trial <= 11; trial++) await adjustAndFinish(page, ups(trial));
+    // In trial 12: two presses that the reload loses with the trial.
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    const journal = await journalOf(page);
+    assert.equal(journal.rows.length, 11);
+    assert.deepEqual(journal.rows.map((r) => r.trial), Array.from({ length: 11 }, (_, i) => i + 1));
+    assert.deepEqual(journal.rows.map((r) => r.up_steps), Array.from({ length: 11 }, (_, i) => ups(i + 1)));
+
+    await page.reload();
+    assert.equal(page.warnings, 1, "no warning before leaving an unfinished run");
+    await resumeAt(page, 11);
+    for (let trial = 12; trial <= 17; trial++) await adjustAndFinish(page, ups(trial));
+
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    const closed = new Promise((resolve) => page.once("close", resolve));
+    await page.close({ runBeforeUnload: true });
+    await closed;
+    assert.equal(page.warnings, 2, "no warning before closing the tab of an unfinished run");
+    page = await openExample();
+    await resumeAt(page, 17);
+    for (let trial = 18; trial <= 24; trial++) await adjustAndFinish(page, ups(trial));
+
+    const before = downloaded(browser);
+    await page.click("button::-p-text(結果を保存して終了)");
+    const saved = await nextDownload(browser, before);
+    const rows = parseCsv(saved.text);
+    assert.equal(rows.length, 24);
+    assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
+    // The run's own order, drawn from its seed when it began and kept through both breaks.
+    const conditions = (list) => list.map((r) => `${r.shape} ${r.figure_size} ${r.start_length} ${r.test_length}`);
+    assert.deepEqual(conditions(rows), conditions(journal.order));
+    for (const [i, r] of rows.entries()) {
+      assert.deepEqual([r.observer, r.run_id, r.seed, r.session], ["p01", journal.run_id, String(journal.seed), journal.started_at]);
+      assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "button"]);
+      assert.deepEqual([r.pixel_exact, r.pixel_exact_reason, r.hidden_ms], ["true", "", "0"]);
+      assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
     }
-  }
-  const conditions = rows.map((r) => `${r.shape} ${r.figure_size} ${r.start_length}`);
-  assert.deepEqual([...conditions].sort(), [...unshuffled].sort(), "not every combination twice");
-  assert.notDeepEqual(conditions, unshuffled, "the trials are in the design's order, not shuffled");
-  for (const [i, r] of rows.entries()) {
-    assert.equal(r.trial, String(i + 1));
-    assert.equal(r.observer, "p01");
-    assert.equal(r.test_length, "60");
-    assert.equal(Number(r.final_length), Number(r.start_length) + presses[i] - 1);
-    assert.equal(Number(r.constant_error_px), Number(r.final_length) - 60);
-    assert.deepEqual([r.up_steps, r.down_steps, r.ended_by, r.pixel_exact, r.pixel_exact_reason], [String(presses[i]), "1", "button", "true", "null"]);
-  }
-  assert.deepEqual(messages, []);
+    // Every combination twice; the order is shuffled (by chance in design order once in about 10^20).
+    const design = [];
+    for (const start of ["30", "150"]) for (const size of ["40", "80", "120"]) for (const shape of ["square", "circle"]) design.push(`${shape} ${size} ${start} 60`);
+    assert.deepEqual([...conditions(rows)].sort(), [...design, ...design].sort());
+    assert.notDeepEqual(conditions(rows), [...design, ...design]);
+
+    await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
+    const closing = await bodyText(page);
+    assert.ok(closing.includes(`結果をファイル ${saved.name} としてダウンロードしました。このウィンドウを閉じてかまいません。`), closing);
+    assert.match(saved.name, /^baldwin_p01_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.csv$/);
+    assert.equal(await journalOf(page), null, "the journal outlived the saved data");
+    assert.ok(!(await loaded(page)).some((path) => path.endsWith("jatos.js")), "jatos.js requested outside JATOS");
+    assert.deepEqual(page.messages.filter((m) => m.startsWith("pageerror") || m.startsWith("error")), []);
+    await page.close();
+  });
+
+  test("a bad parameter in a later trial ends the session with the trials so far saved and a message in Japanese", async () => {
+    const page = await openExample();
+    await startExample(page, "p02");
+    // The run's third trial made impossible, as a faulty design would make it.
+    await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => k.startsWith("baldwin-journal:"));
+      const run = JSON.parse(localStorage.getItem(key));
+      run.order[2].shape = "triangle";
+      localStorage.setItem(key, JSON.stringify(run));
+    });
+    await page.reload();
+    await resumeAt(page, 0);
+    const before = downloaded(browser);
+    for (let trial = 1; trial <= 2; trial++) await adjustAndFinish(page, 1);
+    const rows = parseCsv((await nextDownload(browser, before)).text);
+    assert.deepEqual(rows.map((r) => [r.trial, r.up_steps, r.error]), [
+      ["1", "1", ""], ["2", "1", ""], ["3", "", 'baldwin-adjustment: shape must be "square" or "circle", not "triangle".'],
+    ]);
+    await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
+    const closing = await bodyText(page);
+    assert.ok(closing.includes("問題が起きたため、実験を途中で終了しました") && closing.includes("ここまでの結果（2 試行）を保存しました"), closing);
+    assert.ok(closing.includes('shape must be "square" or "circle"'), closing);
+    assert.equal(await journalOf(page), null);
+    await page.close();
+  });
+
+  test("a drawing module that cannot load is reported in Japanese before the first page", async () => {
+    for (const [name, options, headers] of noModule) {
+      // Headers of their own come from a server of their own.
+      const own = Object.keys(headers).length > 0 ? await serve(webRoot, 0, headers) : null;
+      const page = await browser.newPage(own === null ? "/example/" : `${own.url}/example/`, options);
+      await page.waitForFunction(() => document.body.innerText.includes("このブラウザではこの実験を行うことができません"));
+      assert.equal(await page.$("#input-0"), null, `${name}: the ID page was shown`);
+      assert.ok(page.messages.some((m) => m.startsWith("error: baldwin-adjustment: the drawing module could not be loaded")), `${name}: ${page.messages}`);
+      await page.close();
+      own?.server.close();
+    }
+  });
+
+  test("inside JATOS each trial is appended as one line of JSON as it ends", async () => {
+    const page = await browser.newPage(`${jatosServer.url}${component}index.html`);
+    await startExample(page, "j01");
+    for (let trial = 1; trial <= 3; trial++) await adjustAndFinish(page, trial);
+    await page.waitForFunction(() => (localStorage.getItem("appended") ?? "").split("\n").length === 4);
+    const lines = (await page.evaluate(() => localStorage.getItem("appended"))).split("\n").slice(0, 3).map((line) => JSON.parse(line));
+    assert.deepEqual(lines.map((r) => [r.trial, r.observer, r.up_steps, r.down_steps]), [[1, "j01", 1, 1], [2, "j01", 2, 1], [3, "j01", 3, 1]]);
+    assert.equal(new Set(lines.map((r) => r.run_id)).size, 1);
+    const loaded = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname));
+    assert.ok(loaded.includes(`${component}jatos.js`), loaded.join("\n"));
+    await page.close();
+  });
 });

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the browser tests share: Debian's chromium and firefox-esr driven by puppeteer-core
-// over WebDriver BiDi at a given device scale factor, the static server, and
-// baldwin-render's images to compare with.
+// over WebDriver BiDi at a given device scale factor, the static server, baldwin-render's
+// images to compare with, touch and emulated screens, downloads, and the example's steps.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -24,17 +24,20 @@ export const browsers = (process.env.BROWSERS ?? "chromium,firefox").split(",");
  * sets it: chromium's --force-device-scale-factor and firefox's layout.css.devPixelsPerPx
  * change devicePixelContentBoxSize as a real display does, where the test tools' own
  * emulation would change only devicePixelRatio. The window is 1280 x 1000 CSS pixels
- * unless `window` says otherwise.
+ * unless `window` says otherwise. Its pages share one browser context (one localStorage,
+ * as the tabs of one browser do) whose downloads go to the folder `downloads`.
  */
 export async function openBrowser(scale = 1, name = "chromium", { window = { width: 1280, height: 1000 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "baldwin-web-test-"));
+  const downloads = join(profile, "downloads");
+  mkdirSync(downloads);
   const { server, url } = await serve();
   const common = {
     executablePath: executables[name],
     protocol: "webDriverBiDi",
     headless: true,
     defaultViewport: null,
-    userDataDir: profile,
+    userDataDir: join(profile, "profile"),
   };
   const browser = await puppeteer.launch(name === "chromium" ? {
     ...common,
@@ -48,25 +51,39 @@ export async function openBrowser(scale = 1, name = "chromium", { window = { wid
       `--window-size=${window.width},${window.height + 85}`,
       // the screen that full screen fills (800 x 600 unless said)
       "--screen-info={1600x1200}",
+      // a desktop's mouse, which a headless browser lacks: a fine pointer that can hover
+      "--blink-settings=primaryHoverType=2,availableHoverTypes=2,primaryPointerType=4,availablePointerTypes=4",
     ],
   } : {
     ...common,
     browser: "firefox",
     args: [`--width=${window.width}`, `--height=${window.height + 85}`],
-    extraPrefsFirefox: { "layout.css.devPixelsPerPx": String(scale) },
+    extraPrefsFirefox: {
+      "layout.css.devPixelsPerPx": String(scale),
+      // a desktop's mouse, as above (fine = 2, hover = 4)
+      "ui.primaryPointerCapabilities": 6,
+      "ui.allPointerCapabilities": 6,
+    },
   });
+  const context = await browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
   return {
     name,
     url,
     browser,
+    downloads,
+    /**
+     * A page of the test server at `path`, or of another server at a full URL;
+     * `beforeLoad` runs in it before any of its own scripts (to take WebAssembly away, say).
+     */
     async newPage(path = "/test/harness.html", { beforeLoad } = {}) {
-      const page = await browser.newPage();
+      const page = await context.newPage();
       const messages = [];
       page.on("console", (m) => messages.push(`${m.type()}: ${m.text()}`));
       page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
       page.messages = messages;
+      page.browserName = name;
       if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-      await page.goto(url + path);
+      await page.goto(/^https?:/.test(path) ? path : url + path);
       return page;
     },
     async close() {
@@ -88,6 +105,150 @@ export async function startTrials(page, trials, simulation) {
 /** The data of the timeline started by startTrials, once it has ended. */
 export async function trialData(handle) {
   return handle.evaluate((h) => h.done);
+}
+
+/**
+ * A finger on the centre of the element (a real touch through the browser's input, which
+ * the page sees as pointer events of type "touch"); touchEnd lifts it.
+ */
+export async function touchStart(page, selector) {
+  const box = await (await page.waitForSelector(selector)).boundingBox();
+  await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+export const touchEnd = (page) => page.touchscreen.touchEnd();
+
+/** A tap: a finger put down on the element and lifted at once. */
+export async function tap(page, selector) {
+  await touchStart(page, selector);
+  await touchEnd(page);
+}
+
+// Chromium's DevTools protocol for what WebDriver BiDi cannot do; one session a page,
+// since what a session emulates only that session can end.
+export const devtools = async (page) => (page.devtools ??= await page.createCDPSession());
+
+/**
+ * Changes the page's metrics as the browser can: chromium through its DevTools protocol
+ * (which can also emulate a phone: a touch screen, a coarse pointer, the page laid out at
+ * its viewport meta's width), firefox through WebDriver BiDi's viewport. `ratio` 0 keeps
+ * the device scale factor.
+ */
+export async function emulate(page, { width = 1280, height = 1000, ratio = 0, mobile = false } = {}) {
+  if (page.browserName === "chromium") {
+    const cdp = await devtools(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: ratio, mobile });
+    if (mobile) await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  } else {
+    await page.setViewport({ width, height, ...(ratio ? { deviceScaleFactor: ratio } : {}) });
+  }
+}
+
+export async function endEmulation(page) {
+  if (page.browserName === "chromium") await (await devtools(page)).send("Emulation.clearDeviceMetricsOverride");
+  else await page.setViewport(null);
+}
+
+/** A pinch zoom to `scale` (chromium only). */
+export async function pinch(page, scale) {
+  await (await devtools(page)).send("Emulation.setPageScaleFactor", { pageScaleFactor: scale });
+}
+
+/**
+ * A PNG of the page or a part of it (CSS pixels), within the viewport as it is. In
+ * chromium through the DevTools protocol: a screenshot over WebDriver BiDi would end what
+ * that protocol emulates.
+ */
+export async function screenshot(page, clip) {
+  if (page.browserName !== "chromium") return page.screenshot({ ...(clip ? { clip } : {}), captureBeyondViewport: false });
+  const { data } = await (await devtools(page)).send("Page.captureScreenshot", {
+    format: "png",
+    ...(clip ? { clip: { ...clip, scale: 1 } } : {}),
+  });
+  return Buffer.from(data, "base64");
+}
+
+const partial = /\.(crdownload|part)$/;
+
+/** The files in the browser's downloads folder now, to tell the next download by. */
+export const downloaded = (browser) => new Set(readdirSync(browser.downloads));
+
+/**
+ * The first file downloaded since `before` (from downloaded()), once the browser has
+ * finished writing it: its name and its text.
+ */
+export async function nextDownload(browser, before) {
+  for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(50)) {
+    const files = readdirSync(browser.downloads);
+    const added = files.filter((f) => !before.has(f) && !partial.test(f));
+    if (added.length > 0 && !files.some((f) => partial.test(f))) {
+      return { name: added[0], text: readFileSync(join(browser.downloads, added[0]), "utf8") };
+    }
+  }
+  throw new Error(`no download within 30 s: ${readdirSync(browser.downloads)}`);
+}
+
+/** CSV as the example and jsPsych write it (RFC 4180), as objects by column name. */
+export function parseCsv(text) {
+  const rows = [];
+  let row = [];
+  let field = "";
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') field += text[++i];
+      else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ",") {
+      row.push(field);
+      field = "";
+    } else if (c === "\n" || c === "\r") {
+      if (c === "\r" && text[i + 1] === "\n") i++;
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = "";
+    } else field += c;
+  }
+  if (field !== "" || row.length > 0) rows.push([...row, field]);
+  const [header, ...records] = rows;
+  return records.map((r) => Object.fromEntries(header.map((name, i) => [name, r[i]])));
+}
+
+/** The example up to its first trial: the participant ID, the instructions, full screen. */
+export async function startExample(page, observer = "p01") {
+  await page.type("#input-0", observer);
+  await page.click("#jspsych-survey-text-next");
+  for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
+  await page.click("#jspsych-fullscreen-btn");
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Waits until `ms` have passed since `since` (a Date.now()): the figures appeared before
+ * the test saw them, so this is at least as long after their appearance.
+ */
+export const waitSince = (since, ms) => sleep(Math.max(0, since + ms - Date.now()));
+
+/** The finish guard's default, which the example keeps. */
+export const finishGuardMs = 500;
+
+/**
+ * One trial of the example or the harness: `ups` presses of ArrowUp, one of ArrowDown,
+ * then, once the finish guard has passed, the finish button; resolves when the trial's
+ * page is gone.
+ */
+export async function adjustAndFinish(page, ups) {
+  const canvas = await page.waitForSelector("#baldwin-adjustment-comparison");
+  const shown = Date.now();
+  for (let i = 0; i < ups; i++) await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("ArrowDown");
+  await waitSince(shown, finishGuardMs + 20);
+  await page.click(".baldwin-adjustment-finish");
+  await page.waitForFunction((c) => !c.isConnected, {}, canvas);
 }
 
 /** An image as rows of 0xRRGGBB numbers. */
@@ -156,18 +317,18 @@ export function rendered(stimulus, { length, size, shape, width = 400, height = 
   }
 }
 
-// Within the viewport as it is: capturing beyond it would lay the page out anew for the
-// screenshot, which the plugin's checks would see.
-const defaultScreenshot = (page) => (clip) => page.screenshot({ clip, captureBeyondViewport: false });
-
 /**
  * The pixels of the canvases as the screen shows them: one screenshot in device pixels,
  * cut at each canvas's place. A canvas that the browser scaled shows up here as differing
  * pixels, which reading its backing store would not reveal. The browser snaps a canvas
  * at a fractional position to a whole device pixel, rounding its own way, so each canvas
- * is taken at whichever neighbouring whole position matches `expected` best.
+ * is taken at whichever neighbouring whole position matches `expected` best. `capture`
+ * takes the screenshot of a clip (CSS pixels, within the viewport as it is: capturing
+ * beyond it would lay the page out anew for the screenshot, which the plugin's checks
+ * would see).
  */
-export async function shownPixels(page, selectors, expected, screenshot = defaultScreenshot(page)) {
+export async function shownPixels(page, selectors, expected,
+  capture = (clip) => page.screenshot({ clip, captureBeyondViewport: false })) {
   const boxes = await page.evaluate((list) => list.map((s) => {
     const c = document.querySelector(s);
     const r = c.getBoundingClientRect();
@@ -180,7 +341,7 @@ export async function shownPixels(page, selectors, expected, screenshot = defaul
   };
   clip.width = Math.ceil(Math.max(...boxes.map((b) => b.right))) + 2 - clip.x;
   clip.height = Math.ceil(Math.max(...boxes.map((b) => b.bottom))) + 2 - clip.y;
-  const png = PNG.sync.read(Buffer.from(await screenshot(clip)));
+  const png = PNG.sync.read(Buffer.from(await capture(clip)));
   const cut = (left, top, width, height) => {
     const rgb = new Uint32Array(width * height);
     for (let row = 0; row < height; row++) {

@@ -7,6 +7,7 @@ import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { citations } from "./citations.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const root = resolve(web, "..");
@@ -23,8 +24,21 @@ run("cmake", [
 run("cmake", ["--build", wasmBuild]);
 
 const { version } = JSON.parse(readFileSync(join(web, "package.json"), "utf8"));
+// The info's citations placeholder becomes the citations of CITATION.cff.
+const citationsFromCff = {
+  name: "citations-from-cff",
+  setup(build) {
+    build.onLoad({ filter: /[\\/]src[\\/]index\.ts$/ }, (args) => {
+      const source = readFileSync(args.path, "utf8");
+      if (!source.includes('"__CITATIONS__"')) throw new Error(`${args.path} has no "__CITATIONS__" placeholder`);
+      const text = JSON.stringify(citations(join(web, "CITATION.cff")));
+      return { contents: source.replace('"__CITATIONS__"', text), loader: "ts" };
+    });
+  },
+};
 const common = {
   entryPoints: [join(web, "src", "index.ts")],
+  plugins: [citationsFromCff],
   bundle: true,
   loader: { ".wasm": "binary" },
   target: "es2020",
@@ -44,15 +58,23 @@ const jspsychGlobal = {
     }));
   },
 };
-const browser = { ...common, format: "iife", globalName: "jsPsychBaldwinAdjustment", plugins: [jspsychGlobal],
+const browser = { ...common, format: "iife", globalName: "jsPsychBaldwinAdjustment", plugins: [citationsFromCff, jspsychGlobal],
   footer: { js: "jsPsychBaldwinAdjustment = jsPsychBaldwinAdjustment.default;" } };
+// The session (journal, saving as you go, resuming) is a module of its own beside the plugin.
+const session = { ...common, entryPoints: [join(web, "src", "session", "index.ts")], plugins: [] };
 await Promise.all([
+  esbuild.build({ ...session, format: "esm", outfile: join(web, "dist", "session.js") }),
+  esbuild.build({ ...session, format: "cjs", outfile: join(web, "dist", "session.cjs") }),
+  esbuild.build({ ...session, format: "iife", globalName: "BaldwinSession", minify: true, outfile: join(web, "dist", "session.browser.min.js") }),
   esbuild.build({ ...common, format: "esm", external: ["jspsych"], outfile: join(web, "dist", "index.js") }),
   esbuild.build({ ...common, format: "cjs", external: ["jspsych"], outfile: join(web, "dist", "index.cjs") }),
   esbuild.build({ ...browser, outfile: join(web, "dist", "index.browser.js") }),
   esbuild.build({ ...browser, minify: true, outfile: join(web, "dist", "index.browser.min.js") }),
 ]);
 run(process.execPath, [join(web, "node_modules", "typescript", "bin", "tsc"), "-p", web]);
+
+// The package carries the project's licence.
+copyFileSync(join(root, "LICENSE"), join(web, "LICENSE"));
 
 // The example experiment carries what it loads, so that its folder alone can be uploaded.
 const lib = join(web, "example", "lib");
@@ -65,5 +87,6 @@ const copies = {
   "plugin-html-button-response.js": "node_modules/@jspsych/plugin-html-button-response/dist/index.browser.min.js",
   "plugin-survey-text.js": "node_modules/@jspsych/plugin-survey-text/dist/index.browser.min.js",
   "plugin-baldwin-adjustment.js": "dist/index.browser.min.js",
+  "baldwin-session.js": "dist/session.browser.min.js",
 };
 for (const [name, from] of Object.entries(copies)) copyFileSync(join(web, from), join(lib, name));

@@ -20,8 +20,11 @@ const types = {
 
 export const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
-/** Serves the folder root on 127.0.0.1; resolves with the server and its base URL. */
-export function serve(root = webRoot, port = 0) {
+/**
+ * Serves the folder root on 127.0.0.1, each answer with the given extra headers (a
+ * Content-Security-Policy, say); resolves with the server and its base URL.
+ */
+export function serve(root = webRoot, port = 0, headers = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
     let file = normalize(join(root, path));
@@ -42,7 +45,7 @@ export function serve(root = webRoot, port = 0) {
       response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
       return;
     }
-    response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+    response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream", ...headers });
     createReadStream(file).pipe(response);
   });
   return new Promise((resolveServer) => {
