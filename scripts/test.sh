@@ -28,7 +28,7 @@ ctest --test-dir build --output-on-failure -j"$test_jobs"
 echo "== web plugin: WebAssembly build and browser tests"
 # The browsers are Debian's chromium and firefox-esr; the npm packages must not download one.
 ( cd web
-  export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
+  export PUPPETEER_SKIP_DOWNLOAD=1
   npm ci --no-audit --no-fund
   npm run build
   npm test )
