@@ -37,9 +37,18 @@ void Canvas::paint_pending() const {
   pending_.clear();
 }
 
+void Canvas::set_clip(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  paint_pending();
+  clip_left_ = static_cast<int>(std::clamp<std::int64_t>(std::min(x1, x2), 0, width()));
+  clip_right_ = static_cast<int>(std::clamp<std::int64_t>(std::max(x1, x2), 0, width())) - 1;
+  clip_top_ = static_cast<int>(std::clamp<std::int64_t>(std::min(y1, y2), 0, height()));
+  clip_bottom_ = static_cast<int>(std::clamp<std::int64_t>(std::max(y1, y2), 0, height())) - 1;
+}
+
 void Canvas::paint_run(std::int64_t y, std::int64_t first, std::int64_t last, Pixel p) const {
-  first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, bitmap_.width() - 1);
+  if (y < clip_top_ || y > clip_bottom_) return;
+  first = std::max<std::int64_t>(first, clip_left_);
+  last = std::min<std::int64_t>(last, clip_right_);
   if (first <= last) bitmap_.fill_run(static_cast<int>(y), static_cast<int>(first), static_cast<int>(last), p);
 }
 
@@ -47,22 +56,30 @@ void Canvas::paint(const Operation& op) const {
   switch (op.kind) {
     case Operation::Kind::kRectangle: paint_rectangle(op); break;
     case Operation::Kind::kEllipse: paint_ellipse(op); break;
-    case Operation::Kind::kFill: bitmap_.fill(op.brush); break;
+    case Operation::Kind::kFill:
+      if (clip_left_ == 0 && clip_top_ == 0 && clip_right_ == width() - 1 && clip_bottom_ == height() - 1) {
+        bitmap_.fill(op.brush);
+      } else {
+        for (int y = clip_top_; y <= clip_bottom_; ++y) paint_run(y, clip_left_, clip_right_, op.brush);
+      }
+      break;
     case Operation::Kind::kRuns:
-      for (const Run& run : op.runs) bitmap_.fill_run(run.y, run.first, run.last, op.pen);
+      for (const Run& run : op.runs) paint_run(run.y, run.first, run.last, op.pen);
       break;
   }
 }
 
 void Canvas::paint_ellipse(const Operation& op) const {
+  const int first_row = std::max(op.first_row, clip_top_), last_row = std::min(op.last_row, clip_bottom_);
+  if (first_row > last_row) return;
   // Each row's outline depends on the rows above and below it.
-  const auto insets = EllipseRows(op.width, op.height).insets(op.first_row - 1 - op.top, op.last_row + 1 - op.top);
+  const auto insets = EllipseRows(op.width, op.height).insets(first_row - 1 - op.top, last_row + 1 - op.top);
   const std::int64_t last_column = op.width - 1;
-  for (int y = op.first_row; y <= op.last_row; ++y) {
+  for (int y = first_row; y <= last_row; ++y) {
     // A pixel is on the outline when one of its four neighbours lies outside; within a
     // row that is the end pixel and every pixel beyond the span of the row above or
     // below.
-    const auto i = static_cast<std::size_t>(y - op.first_row + 1);
+    const auto i = static_cast<std::size_t>(y - first_row + 1);
     const std::int64_t inset = insets[i];
     if (inset == EllipseRows::kEmptyRow) continue;
     auto span_start = [&](std::size_t j) { return insets[j] == EllipseRows::kEmptyRow ? last_column + 1 : insets[j]; };
@@ -81,10 +98,10 @@ void Canvas::paint_rectangle(const Operation& op) const {
   for (std::int64_t y : {op.top, bottom}) {
     if (y >= op.first_row && y <= op.last_row) paint_run(y, op.left, right, op.pen);
   }
-  const int mid_first = static_cast<int>(std::max<std::int64_t>(op.first_row, op.top + 1));
-  const int mid_last = static_cast<int>(std::min<std::int64_t>(op.last_row, bottom - 1));
+  const int mid_first = static_cast<int>(std::max<std::int64_t>({op.first_row, op.top + 1, clip_top_}));
+  const int mid_last = static_cast<int>(std::min<std::int64_t>({op.last_row, bottom - 1, clip_bottom_}));
   if (mid_first > mid_last) return;
-  if (op.left <= 0 && right >= width() - 1) {
+  if (op.left <= 0 && right >= width() - 1 && clip_left_ == 0 && clip_right_ == width() - 1) {
     // Full-width rows lie end to end in memory: one fill, then the side pixels.
     bitmap_.fill_rows(mid_first, mid_last, op.brush);
     for (int y = mid_first; y <= mid_last; ++y) {

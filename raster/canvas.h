@@ -18,7 +18,8 @@ namespace raster {
 
 class Canvas {
  public:
-  Canvas(int width, int height) : bitmap_(width, height) {}
+  Canvas(int width, int height)
+      : bitmap_(width, height), clip_right_(bitmap_.width() - 1), clip_bottom_(bitmap_.height() - 1) {}
 
   // The pixels, with every operation so far painted.
   const Bitmap& bitmap() const;
@@ -42,6 +43,15 @@ class Canvas {
   // From the current position to (x, y), the end point itself left out; then (x, y)
   // becomes the current position.
   void line_to(std::int32_t x, std::int32_t y);
+
+  // From now on painting reaches only columns x1..x2-1 and rows y1..y2-1 of the bitmap
+  // (corners in either order); the pixels outside keep what they hold. For redrawing just
+  // the part of an image that changes: drawn over the old image, the whole drawing gives
+  // there exactly the pixels it gives on a fresh bitmap. What was drawn before is painted
+  // first, with the clip it was drawn under.
+  void set_clip(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+  // Painting reaches the whole bitmap again.
+  void clear_clip() { set_clip(0, 0, width(), height()); }
 
   // Getters for the tests, as above.
   std::int32_t current_x() const { return cur_x_; }
@@ -75,6 +85,8 @@ class Canvas {
   Colour brush_ = clWhite;
   std::int32_t cur_x_ = 0;
   std::int32_t cur_y_ = 0;
+  // The clip, inclusive and inside the bitmap; empty when left > right or top > bottom.
+  int clip_left_ = 0, clip_top_ = 0, clip_right_, clip_bottom_;
 };
 
 }  // namespace raster

@@ -30,7 +30,7 @@ test_packages=(
   weston xwayland
   # the web plugin: the drawing code as WebAssembly, its build and its browser tests
   clang-19 lld-19 libc++-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
-  nodejs chromium
+  nodejs chromium firefox-esr
   # the web example's save-as-you-go PHP route, tested with PHP's built-in server
   php-cli
 )

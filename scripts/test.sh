@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs all tests in both, builds the web plugin with its
-# WebAssembly module and tests it in headless chromium, installs the Debian package of
-# the plain build and starts it (as root), then runs the fuzz targets for a short,
-# bounded time, side by side. Exits non-zero on the first failure.
+# WebAssembly module and tests it in headless chromium and firefox-esr, installs the
+# Debian package of the plain build and starts it (as root), then runs the fuzz targets
+# for a short, bounded time, side by side. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,9 +26,9 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs"
 
 echo "== web plugin: WebAssembly build and browser tests"
-# The browser is Debian's chromium; the npm packages must not download one.
+# The browsers are Debian's chromium and firefox-esr; the npm packages must not download one.
 ( cd web
-  export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
+  export PUPPETEER_SKIP_DOWNLOAD=1
   npm ci --no-audit --no-fund
   npm run build
   npm test )

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "stimulus/figure.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -113,6 +114,48 @@ FigurePlacement place_figure(std::int32_t length, std::int32_t size) {
   p.left_box = Box{wrap_sub(x_left, size), y_top, x_left, y_bottom};
   p.right_box = Box{x_right, y_top, wrap_add(x_right, size), y_bottom};
   return p;
+}
+
+namespace {
+
+Region normalised(const Box& b) {
+  return {std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2)};
+}
+
+Region bounding(const Region& a, const Region& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+// The line's pixels, as draw_line paints them: from x_left towards x_right, the end left out.
+Region line_pixels(const FigurePlacement& p) {
+  const std::int64_t left = p.x_left, right = p.x_right;
+  if (right > left) return {left, kFigureCentre, right, kFigureCentre + 1};
+  if (right < left) return {right + 1, kFigureCentre, left + 1, kFigureCentre + 1};
+  return {0, 0, 0, 0};
+}
+
+}  // namespace
+
+Region changed_region(const FigurePlacement& before, const FigurePlacement& after) {
+  Region changed{0, 0, 0, 0};
+  if (before.left_box != after.left_box) {
+    changed = bounding(changed, bounding(normalised(before.left_box), normalised(after.left_box)));
+  }
+  if (before.right_box != after.right_box) {
+    changed = bounding(changed, bounding(normalised(before.right_box), normalised(after.right_box)));
+  }
+  const Region a = line_pixels(before), b = line_pixels(after);
+  if (a.empty() || b.empty() || a.x2 <= b.x1 || b.x2 <= a.x1) {
+    if (a != b) changed = bounding(changed, bounding(a, b));
+  } else {
+    // Overlapping runs of one row differ only between their starts and between their ends.
+    const Region starts{std::min(a.x1, b.x1), kFigureCentre, std::max(a.x1, b.x1), kFigureCentre + 1};
+    const Region ends{std::min(a.x2, b.x2), kFigureCentre, std::max(a.x2, b.x2), kFigureCentre + 1};
+    changed = bounding(changed, bounding(starts, ends));
+  }
+  return changed;
 }
 
 void draw_line(raster::Canvas& canvas, const FigurePlacement& placement) {

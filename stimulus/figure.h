@@ -56,6 +56,20 @@ inline constexpr std::int32_t kFigureCentre = 200;
 
 FigurePlacement place_figure(std::int32_t length, std::int32_t size);
 
+// A part of an image: columns x1..x2-1, rows y1..y2-1, empty when x1 >= x2 or y1 >= y2.
+// It may reach beyond the image.
+struct Region {
+  std::int64_t x1, y1, x2, y2;
+  bool empty() const { return x1 >= x2 || y1 >= y2; }
+  bool operator==(const Region&) const = default;
+};
+
+// Where drawings of the two placements with the same shape and colours can differ: the
+// inducing figures that moved, where they were and where they are, and the ends of the
+// line that moved. Everywhere else the two drawings have the same pixels. One step of the
+// adjustment moves one end, so this is about one figure's box.
+Region changed_region(const FigurePlacement& before, const FigurePlacement& after);
+
 // Line, then the two inducing figures as the shape's row in kShapes draws them (nothing
 // for an index with no row), with the canvas's current pen and brush.
 void draw_line(raster::Canvas& canvas, const FigurePlacement& placement);

@@ -3,7 +3,9 @@
 // partly or far outside the bitmap, coordinates at the ends of the 32-bit range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -198,6 +200,68 @@ TEST(RasterState, PenBrushAndPositionPersistBetweenOperations) {
   EXPECT_EQ(c.bitmap().pixel(4, 1), raster::make_pixel(255, 0, 0));
   EXPECT_EQ(c.bitmap().pixel(4, 3), raster::make_pixel(255, 0, 0));
   EXPECT_EQ(c.bitmap().pixel(4, 4), raster::kWhitePixel);
+}
+
+// A clipped drawing changes only the clip, where it gives the pixels of the same drawing
+// unclipped; the pixels outside keep what they held. The operations reach the clip's edges
+// from every side, run through it, and cover the bitmap.
+TEST(RasterClipping, AClippedDrawingRepaintsOnlyItsClipAsTheWholeDrawingWould) {
+  const auto shapes = [](Canvas& c) {
+    c.set_pen_colour(raster::clBlack);
+    c.set_brush_colour(raster::clWhite);
+    c.rectangle(0, 0, c.width(), c.height());
+    c.set_pen_colour(raster::clRed);
+    c.set_brush_colour(0x0000FF00);
+    c.ellipse(5, 7, 46, 30);
+    c.rectangle(30, 20, 60, 44);
+    c.ellipse(-1000, 25, 1000, 2000);  // wider and taller than the bitmap
+    c.set_pen_colour(0x00FF0000);  // blue
+    c.move_to(-3, 21);
+    c.line_to(70, 21);
+    c.move_to(2, 1);
+    c.line_to(49, 40);
+    c.set_brush_colour(0x00FFFF00);
+    c.rectangle(kMin, 38, kMax, 41);  // full-width rows
+  };
+  const auto fill = [](Canvas& c) {
+    c.set_brush_colour(0x00808080);
+    c.rectangle(kMin, kMin, kMax, kMax);  // the brush alone over everything
+    c.set_pen_colour(raster::clBlack);
+    c.move_to(70, 21);
+    c.line_to(-3, 21);
+  };
+  for (const auto& draw : {std::function<void(Canvas&)>(shapes), std::function<void(Canvas&)>(fill)}) {
+    Canvas whole(60, 48);
+    draw(whole);
+    struct Clip {
+      std::int64_t x1, y1, x2, y2;
+    };
+    const Clip clips[] = {{10, 10, 30, 25}, {0, 0, 60, 48}, {25, 0, 26, 48}, {0, 21, 60, 22}, {59, 47, 61, 49},
+                          {40, 30, 12, 15} /* corners swapped */, {-5, -5, 100, 3}, {20, 20, 20, 30} /* empty */,
+                          {kMin, kMin, kMax, kMax}};
+    for (const Clip& k : clips) {
+      // Every pixel starts with a colour of its own.
+      Canvas part(60, 48);
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 60; ++x) {
+          part.set_pen_colour(static_cast<raster::Colour>((77 << 16) | (y * 4 << 8) | x * 4));
+          part.rectangle(x, y, x + 1, y + 1);
+        }
+      }
+      const raster::Bitmap before = part.bitmap();
+      part.set_clip(k.x1, k.y1, k.x2, k.y2);
+      draw(part);
+      part.clear_clip();
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 60; ++x) {
+          const bool inside = x >= std::min(k.x1, k.x2) && x < std::max(k.x1, k.x2) && y >= std::min(k.y1, k.y2) &&
+                              y < std::max(k.y1, k.y2);
+          ASSERT_EQ(part.bitmap().pixel(x, y), inside ? whole.bitmap().pixel(x, y) : before.pixel(x, y))
+              << "clip " << k.x1 << "," << k.y1 << "," << k.x2 << "," << k.y2 << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

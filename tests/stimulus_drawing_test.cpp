@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <set>
@@ -268,6 +269,55 @@ TEST(Stimuli, ExtremeParametersDrawBothFiguresInTheSamePlace) {
   stimulus::draw_comparison_stimulus(comparison, kMax, "2147483647", stimulus::kSquare);
   EXPECT_EQ(first_difference(test, [](int, int) { return kRedPixel; }), "");
   EXPECT_EQ(first_difference(comparison, [](int, int) { return kWhitePixel; }), "");
+}
+
+// The browser redraws the comparison after each step only where changed_region says it
+// can differ: on the image of the previous length, that must give every pixel of the new
+// drawing. Steps of one pixel either way, jumps, lines that turn leftwards, figures cut
+// off or larger than the image, the ends of the 32-bit range, other image sizes.
+TEST(ComparisonStimulus, RedrawingOnlyTheChangedRegionGivesTheWholeDrawing) {
+  struct Case {
+    int width, height;
+    std::int32_t size, shape;
+    std::vector<std::int32_t> lengths;
+  };
+  const Case cases[] = {
+      {400, 400, 80, stimulus::kSquare, {150, 151, 152, 151, 150, 149, 30, 31, 29}},
+      {400, 400, 81, stimulus::kCircle, {60, 61, 62, 63, 62, 61, 0, -1, -2, -1, 0, 1}},
+      {400, 400, 79, stimulus::kCircle, {-60, -59, -61, 300, 301, 399, 400, 401, 398}},
+      {401, 333, 120, stimulus::kSquare, {30, 31, 32, 33, 34, 35, 350, 351}},
+      {400, 400, 1000, stimulus::kCircle, {10, 11, 12, 11}},
+      {400, 400, -20, stimulus::kSquare, {5, 6, 7, 6}},
+      {400, 400, 80, 2, {40, 41, 42, 41}},  // no figures: the line alone
+      {400, 400, 0, stimulus::kSquare, {40, 41, 42, 41, -3, -4}},  // empty figures
+      {400, 400, kMax, stimulus::kCircle, {kMax, kMin, kMin + 1, kMax - 1, kMax}},
+      {400, 400, 80, stimulus::kSquare, {kMax, kMin, kMin + 1, kMax, kMax - 1}},
+      {50, 30, 80, stimulus::kCircle, {60, 61, 62}},  // the centre outside the image
+  };
+  for (const Case& c : cases) {
+    Canvas stepped(c.width, c.height);
+    const std::string size = std::to_string(c.size);
+    stimulus::draw_comparison_stimulus(stepped, c.lengths[0], size, c.shape);
+    for (std::size_t i = 1; i < c.lengths.size(); ++i) {
+      const std::int32_t before = c.lengths[i - 1], after = c.lengths[i];
+      const stimulus::Region region =
+          stimulus::changed_region(stimulus::place_figure(before, c.size), stimulus::place_figure(after, c.size));
+      stepped.set_clip(region.x1, region.y1, region.x2, region.y2);
+      stimulus::draw_comparison_stimulus(stepped, after, size, c.shape);
+      stepped.clear_clip();
+      Canvas whole(c.width, c.height);
+      stimulus::draw_comparison_stimulus(whole, after, size, c.shape);
+      const raster::Bitmap& want = whole.bitmap();
+      EXPECT_EQ(first_difference(stepped, [&](int x, int y) { return want.pixel(x, y); }), "")
+          << c.width << "x" << c.height << " S " << c.size << " shape " << c.shape << ": L " << before << " -> " << after;
+      // A step of one pixel moves one end: the region holds one figure's box and a pixel of line
+      // (where the placement's sums do not wrap around).
+      if (std::llabs(std::int64_t{after} - before) == 1 && std::llabs(after) < (1 << 30)) {
+        const std::int64_t side = std::abs(std::int64_t{c.size}) + 2;
+        EXPECT_LE(region.x2 - region.x1, side) << "L " << before << " -> " << after;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ function trialsAndEnd() {
     figure_size: parameter("figure_size"),
     start_length: parameter("start_length"),
     test_length: parameter("test_length"),
+    // The figures only while each of their pixels lies on one screen pixel; otherwise a
+    // message says what to do (zoom back to 100 %, turn the phone sideways, ...).
+    require_exact: true,
     // Each trial is in the journal (and sent) before the next is drawn.
     on_finish: (data) => session.record(data),
   };

@@ -2,7 +2,8 @@
 import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 
 import { version } from "../package.json";
-import { sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
+import { NotExactReason, sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
+import { defaultNotExactMessages, DisplayGuard, guardCss, NotExactMessages } from "./display_guard";
 import { KeyPresses } from "./key_presses";
 import { behaviourFields, contradictions, maxVisualSteps, observedFields, simulatedBehaviour } from "./simulation";
 import { noKeyboardLikely, stepOnPress } from "./step_buttons";
@@ -120,6 +121,24 @@ const info = <const>{
       type: ParameterType.HTML_STRING,
       default: "申し訳ありません。問題が起きたため、実験を続けることができません。実験の担当者にお知らせください。",
     },
+    /**
+     * Show the figures only while each figure pixel lies on exactly one device pixel:
+     * otherwise hide them, show a message (`not_exact_messages`) and let the keys and the
+     * button wait until the display is right again.
+     */
+    require_exact: {
+      type: ParameterType.BOOL,
+      default: false,
+    },
+    /**
+     * The messages shown while the figures are hidden (HTML), by the reason recorded as
+     * `pixel_exact_reason`; `other` for any reason not named. Given keys replace the
+     * defaults one by one.
+     */
+    not_exact_messages: {
+      type: ParameterType.OBJECT,
+      default: defaultNotExactMessages,
+    },
   },
   data: {
     /** The inducing figure: `"square"` or `"circle"`. */
@@ -162,8 +181,12 @@ const info = <const>{
     image_height: { type: ParameterType.INT },
     /** window.devicePixelRatio when the trial began: the display scaling times the browser zoom. */
     device_pixel_ratio: { type: ParameterType.FLOAT },
-    /** True when every figure pixel was shown on exactly one device pixel for the whole trial, as far as the browser reports it. */
+    /** True when every figure pixel lay on exactly one device pixel of the window for the whole trial. */
     pixel_exact: { type: ParameterType.BOOL },
+    /** Why pixel_exact is false: the first reason seen ("pinch_zoom", "zoom_changed", "transform", "fractional_position", "size", "outside_window", "not_reported"); null when it is true. */
+    pixel_exact_reason: { type: ParameterType.STRING },
+    /** Milliseconds the figures were hidden because the display was not one to one (require_exact). */
+    hidden_ms: { type: ParameterType.INT },
     /** The canvases' sizes in device pixels as the browser laid them out (null where it does not report them). */
     canvas_device_width: { type: ParameterType.INT },
     canvas_device_height: { type: ParameterType.INT },
@@ -286,6 +309,8 @@ interface Outcome {
   ended_by: "key" | "button";
   device_pixel_ratio: number;
   pixel_exact: boolean | null;
+  pixel_exact_reason: NotExactReason | null;
+  hidden_ms: number | null;
   canvas_device_size: { width: number; height: number } | null;
 }
 
@@ -314,6 +339,8 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
     image_height: p.image_height,
     device_pixel_ratio: o.device_pixel_ratio,
     pixel_exact: o.pixel_exact,
+    pixel_exact_reason: o.pixel_exact_reason,
+    hidden_ms: o.hidden_ms,
     canvas_device_width: o.canvas_device_size?.width ?? null,
     canvas_device_height: o.canvas_device_size?.height ?? null,
     window_width: window.innerWidth,
@@ -336,6 +363,7 @@ const css = `
 .baldwin-adjustment-steps button { min-width: 56px; min-height: 48px; margin: 0; padding: 0 12px; font-size: 28px; line-height: 1;
   touch-action: none; user-select: none; -webkit-user-select: none; -webkit-touch-callout: none; }
 .baldwin-adjustment-prompt { color: rgb(255, 0, 0); font-size: 24px; margin: 0.8em 0; }
+${guardCss}
 .baldwin-adjustment-error { color: rgb(160, 0, 0); border: 2px solid currentColor; padding: 1em; max-width: 40em; text-align: left; }
 .baldwin-adjustment-error-detail { font-size: 80%; color: rgb(80, 80, 80); }
 `;
@@ -387,9 +415,11 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     let length = p.start_length;
     let testImage: ImageData;
     let comparisonImage: ImageData;
+    // Copies: each drawing may move the module's memory, and with it the other image.
+    const copy = (image: ImageData) => new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
     try {
-      testImage = stimuli.draw(Stimulus.Test, width, height, p.test_length, size, shape);
-      comparisonImage = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
+      testImage = copy(stimuli.draw(Stimulus.Test, width, height, p.test_length, size, shape).image);
+      comparisonImage = copy(stimuli.draw(Stimulus.Comparison, width, height, length, size, shape).image);
     } catch (error) {
       return this.fail(trial, (error as Error).message);
     }
@@ -419,8 +449,6 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     testCanvas.getContext("2d")!.putImageData(testImage, 0, 0);
     const comparison = comparisonCanvas.getContext("2d")!;
     comparison.putImageData(comparisonImage, 0, 0);
-    const watch = watchDevicePixels([testCanvas, comparisonCanvas], ratio);
-
     let button: HTMLButtonElement | null = null;
     if (p.finish_button_label !== null) {
       button = document.createElement("button");
@@ -428,6 +456,22 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       button.textContent = p.finish_button_label;
       root.appendChild(button);
     }
+    const longer = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-longer");
+    const shorter = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-shorter");
+    const controls = [button, longer, shorter].filter((control) => control !== null);
+
+    const guard = trial.require_exact
+      ? new DisplayGuard(display_element.querySelector(".baldwin-adjustment-figures")!, {
+          ...defaultNotExactMessages,
+          ...(trial.not_exact_messages as Partial<NotExactMessages>),
+        })
+      : null;
+    const watch = watchDevicePixels([testCanvas, comparisonCanvas], ratio, (reason) => {
+      guard?.update(reason);
+      // While the figures are hidden no button steps or ends the trial (the step buttons
+      // are hidden with the figures).
+      for (const control of controls) control.disabled = guard?.hidden() ?? false;
+    });
 
     const startedAt = new Date();
     const startTime = performance.now();
@@ -437,16 +481,16 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     let finished = false;
 
     const step = (up: boolean, source: "key" | "button") => {
-      if (finished) return;
+      if (finished || guard?.hidden()) return;
       // 32-bit wrap-around, as the window's adjustment control steps.
       length = (length + (up ? 1 : -1)) | 0;
       counts[`${up ? "up" : "down"}_${source}_steps`]++;
-      comparison.putImageData(stimuli.draw(Stimulus.Comparison, width, height, length, size, shape), 0, 0);
+      // Only the part of the image that changed goes into the canvas.
+      const { image, changed } = stimuli.draw(Stimulus.Comparison, width, height, length, size, shape);
+      comparison.putImageData(image, 0, 0, changed.x, changed.y, changed.width, changed.height);
     };
-    if (p.buttons) {
+    if (longer !== null && shorter !== null) {
       const timer = (callback: () => void, delay: number) => api.setTimeout(callback, delay);
-      const longer = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-longer")!;
-      const shorter = display_element.querySelector<HTMLButtonElement>(".baldwin-adjustment-shorter")!;
       longer.textContent = trial.longer_button_label ?? "＋";
       shorter.textContent = trial.shorter_button_label ?? "−";
       stepOnPress(longer, () => step(true, "button"), timer);
@@ -462,8 +506,11 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         if (finished || duration < p.finish_guard_ms) return;
         finished = true;
         api.cancelKeyboardResponse(listener);
+        watch.check();
         watch.stop();
+        guard?.remove();
         const [testSize] = watch.deviceSizes();
+        const reason = watch.firstReason();
         resolve(
           trialData(p, {
             final_length: length,
@@ -472,7 +519,9 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
             duration_ms: Math.round(duration),
             ended_by: endedBy,
             device_pixel_ratio: ratio,
-            pixel_exact: watch.exact(),
+            pixel_exact: reason === null,
+            pixel_exact_reason: reason,
+            hidden_ms: guard?.hiddenMs() ?? 0,
             canvas_device_size: testSize,
           }, stimuli),
         );
@@ -483,7 +532,9 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       // a key that was held down when the trial began.
       const listener = api.getKeyboardResponse({
         callback_function: ({ key }: { key: string }) => {
-          if (!keys.own()) return;
+          // A held key's repeats from the trial before are not this trial's; a key pressed
+          // while the figures are hidden counts as pressed in it, but steps nothing.
+          if (!keys.own() || guard?.hidden()) return;
           if (p.finish_key !== null && this.sameKey(key, p.finish_key)) return finish("key");
           step(this.sameKey(key, p.key_longer), "key");
         },
@@ -492,7 +543,9 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         persist: true,
         allow_held_key: true,
       });
-      button?.addEventListener("click", () => finish("button"));
+      button?.addEventListener("click", () => {
+        if (!guard?.hidden()) finish("button");
+      });
     });
   }
 
@@ -537,6 +590,8 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
             ...behaviour,
             device_pixel_ratio: window.devicePixelRatio || 1,
             pixel_exact: null,
+            pixel_exact_reason: null,
+            hidden_ms: null,
             canvas_device_size: null,
           }, stimuli));
           if (data !== undefined) this.jsPsych.finishTrial(data);

@@ -27,7 +27,7 @@ export interface Behaviour {
 
 /** Data fields that a simulation may set freely: what the browser would have reported. */
 export const observedFields = new Set([
-  "device_pixel_ratio", "pixel_exact", "canvas_device_width", "canvas_device_height",
+  "device_pixel_ratio", "pixel_exact", "pixel_exact_reason", "hidden_ms", "canvas_device_width", "canvas_device_height",
   "window_width", "window_height", "screen_width", "screen_height",
 ]);
 

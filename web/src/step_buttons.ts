@@ -2,7 +2,8 @@
 // The on-screen adjustment buttons for touch screens, pens and mice: one step when pressed,
 // then, while still held, steps at a steady rate, as a spin box's arrows do. Pointer events
 // serve mouse, touch and pen alike; the button never takes the keyboard focus, so the
-// arrow keys keep working beside it.
+// arrow keys keep working beside it. A disabled button neither steps nor goes on repeating:
+// a hold that began before it was disabled ends there, even if its release never comes.
 
 /** Held this long, a button starts repeating (milliseconds). */
 export const repeatDelayMs = 400;
@@ -20,7 +21,10 @@ export function stepOnPress(button: HTMLButtonElement, step: () => void, setTime
   let timer = 0;
   const repeat = (delay: number) => {
     timer = setTimer(() => {
-      if (pointer === null || !button.isConnected) return;
+      if (pointer === null || !button.isConnected || button.disabled) {
+        pointer = null;
+        return;
+      }
       step();
       repeat(repeatIntervalMs);
     }, delay);
@@ -32,7 +36,7 @@ export function stepOnPress(button: HTMLButtonElement, step: () => void, setTime
   };
   button.addEventListener("pointerdown", (event) => {
     // Only the primary button of a mouse; a touch or a pen's tip reports 0 too.
-    if (event.button !== 0 || pointer !== null) return;
+    if (event.button !== 0 || pointer !== null || button.disabled) return;
     event.preventDefault();  // no focus, no text selection, no emulated mouse events
     pointer = event.pointerId;
     step();

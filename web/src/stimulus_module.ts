@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The project's C++ drawing code, compiled to WebAssembly (web/wasm/stimulus_module.cpp).
-// It draws into its own memory; the page copies the RGBA bytes into a canvas. The
-// constant error in per cent comes from the same module, by the desktop record's rule.
+// It draws into its own memory; the page puts the RGBA bytes into a canvas straight from
+// there, and after a step only the part that changed. The constant error in per cent
+// comes from the same module, by the desktop record's rule.
 import wasmBytes from "../build/wasm/baldwin.wasm";
 
 interface Exports {
@@ -10,6 +11,7 @@ interface Exports {
   baldwin_draw_test(w: number, h: number, length: number, size: number, shape: number): number;
   baldwin_draw_comparison(w: number, h: number, length: number, size: number, shape: number): number;
   baldwin_rgba(image: number): number;
+  baldwin_changed_region(image: number): number;
   baldwin_constant_error_pct(finalLength: number, testLength: number): number;
 }
 
@@ -25,6 +27,12 @@ export const enum Stimulus {
   Comparison = 1,
 }
 
+/** A drawing: the whole image, and the part of it that the drawing changed. */
+export interface Drawing {
+  image: ImageData;
+  changed: { x: number; y: number; width: number; height: number };
+}
+
 export class StimulusModule {
   private readonly images: Array<ImageData | undefined> = [];
 
@@ -32,20 +40,26 @@ export class StimulusModule {
 
   /**
    * Draws a stimulus; returns its pixels, or throws an Error whose message says why not.
-   * The ImageData is the stimulus's own and is overwritten by its next drawing.
+   * The image is a view of the module's memory: valid until the next drawing of either
+   * stimulus, which may move or overwrite it. A comparison drawn again with the same
+   * image size, figure size and shape changes only the part that `changed` names, so
+   * `putImageData(image, 0, 0, x, y, width, height)` brings a canvas up to date.
    */
-  draw(which: Stimulus, width: number, height: number, length: number, size: number, shape: number): ImageData {
+  draw(which: Stimulus, width: number, height: number, length: number, size: number, shape: number): Drawing {
     const draw = which === Stimulus.Test ? this.exports.baldwin_draw_test : this.exports.baldwin_draw_comparison;
     const status = draw(width, height, length, size, shape);
     if (status !== 0) throw new Error(statusMessages[status] ?? `the drawing failed with status ${status}`);
-    let image = this.images[which];
-    if (image === undefined || image.width !== width || image.height !== height) {
-      image = this.images[which] = new ImageData(width, height);
-    }
-    // Copied out, since a view of the module's memory is detached when the memory grows.
+    const buffer = this.exports.memory.buffer;
     const start = this.exports.baldwin_rgba(which);
-    image.data.set(new Uint8Array(this.exports.memory.buffer, start, width * height * 4));
-    return image;
+    let image = this.images[which];
+    // A view made anew when the image moved, or when the memory grew (which detaches
+    // the old views).
+    if (image === undefined || image.data.buffer !== buffer || image.data.byteOffset !== start ||
+        image.width !== width || image.height !== height) {
+      image = this.images[which] = new ImageData(new Uint8ClampedArray(buffer, start, width * height * 4), width, height);
+    }
+    const [x, y, w, h] = new Int32Array(buffer, this.exports.baldwin_changed_region(which), 4);
+    return { image, changed: { x, y, width: w, height: h } };
   }
 
   /**

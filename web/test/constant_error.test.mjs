@@ -5,15 +5,9 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { webRoot } from "../tools/serve.mjs";
-import { openBrowser, startTrials, trialData } from "./support.mjs";
-
-let browser;
-before(async () => {
-  browser = await openBrowser(1);
-});
-after(() => browser?.close());
+import { browsers, openBrowser, startTrials, trialData } from "./support.mjs";
 
 const [header, ...lines] = readFileSync(join(webRoot, "..", "tests", "data", "constant_error_pct.csv"), "utf8")
   .trimEnd()
@@ -24,8 +18,10 @@ const cases = lines.map((line) => {
   return { test_length: Number(test_length), final_length: Number(final_length), expected };
 });
 
-test("constant_error_pct is the desktop record's value for every case of the shared table", async () => {
+// One browser: the module computes it, and the trial tests see its data in both.
+for (const name of browsers.slice(0, 1)) test(`${name}: constant_error_pct is the desktop record's value for every case of the shared table`, async () => {
   assert.ok(cases.length >= 30, `${cases.length} cases`);
+  const browser = await openBrowser(1, name);
   const page = await browser.newPage();
   const timeline = await startTrials(
     page,
@@ -34,12 +30,12 @@ test("constant_error_pct is the desktop record's value for every case of the sha
   for (let i = 0; i < cases.length; i++) {
     const canvas = await page.waitForSelector("#baldwin-adjustment-comparison");
     await page.keyboard.press("Enter");
-    await page.waitForFunction((c) => !c.isConnected, canvas);
+    await page.waitForFunction((c) => !c.isConnected, {}, canvas);
   }
   const data = await trialData(timeline);
   const got = data.map((d) => [d.test_length, d.final_length, d.constant_error_pct]);
   // The number the record's text reads as; null where the record's cell is empty.
   const want = cases.map((c) => [c.test_length, c.final_length, c.expected === "" ? null : Number(c.expected)]);
+  await browser.close();
   assert.deepEqual(got, want);
-  await page.close();
 });

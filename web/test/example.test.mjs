@@ -3,17 +3,46 @@
 // and a closed and reopened tab go on at the first unfinished trial of the same run; the
 // CSV at the end holds every planned trial once, in the run's order. A trial that cannot run
 // ends the session with the data so far saved; a browser that cannot run the drawing module
-// is told so before the first page.
+// is told so before the first page. Inside JATOS (a page under /publix/) the example loads
+// jatos.js itself and appends each trial to the study result as one line of JSON the moment
+// it ends; JATOS is stood in for by a jatos.js that keeps what it is given.
+// In chromium only: the session is the same script in either browser, and its long runs
+// are kept to one browser so that the tests stay short.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { after, before, test } from "node:test";
-import { adjustAndFinish, openBrowser, parseCsv, startExample } from "./support.mjs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, startExample } from "./support.mjs";
+import { serve, webRoot } from "../tools/serve.mjs";
 
+const component = "/publix/3f2a/9c1b/";
+let jatosRoot;
+let jatosServer;
 let browser;
+
 before(async () => {
-  browser = await openBrowser(1);
+  jatosRoot = mkdtempSync(join(tmpdir(), "baldwin-jatos-"));
+  const folder = join(jatosRoot, component);
+  mkdirSync(folder, { recursive: true });
+  for (const name of readdirSync(join(webRoot, "example"))) symlinkSync(join(webRoot, "example", name), join(folder, name));
+  writeFileSync(join(folder, "jatos.js"), `
+    window.jatos = {
+      onLoad(callback) { setTimeout(callback, 0); },
+      appendResultData(text) {
+        localStorage.setItem("appended", (localStorage.getItem("appended") ?? "") + text);
+        return Promise.resolve();
+      },
+      endStudy(successful, message) { localStorage.setItem("ended", JSON.stringify([successful, message])); },
+    };`);
+  jatosServer = await serve(jatosRoot);
+  browser = await openBrowser(1, "chromium");
 });
-after(() => browser?.close());
+after(async () => {
+  await browser?.close();
+  jatosServer?.server.close();
+  rmSync(jatosRoot, { recursive: true, force: true });
+});
 
 const journalOf = (page) => page.evaluate(() => {
   const key = Object.keys(localStorage).find((k) => k.startsWith("baldwin-journal:"));
@@ -28,99 +57,21 @@ async function openExample(path = "/example/") {
     if (dialog.type() === "beforeunload") page.warnings++;
     dialog.accept();
   });
-  page.requested = [];
-  page.on("request", (request) => page.requested.push(new URL(request.url()).pathname));
   return page;
 }
 
+// The paths of what the page has loaded since it was opened.
+const loaded = (page) => page.evaluate(() => performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname));
+const bodyText = (page) => page.evaluate(() => document.body.innerText);
+
 async function resumeAt(page, done) {
-  const message = await (await page.waitForSelector("#jspsych-fullscreen-btn")).evaluate(() => document.body.innerText);
+  await page.waitForSelector("#jspsych-fullscreen-btn");
+  const message = await bodyText(page);
   assert.ok(message.includes(`全 24 試行のうち ${done} 試行まで終了`) && message.includes(`第 ${done + 1} 試行から続けます`), message);
   await page.click("#jspsych-fullscreen-btn");
 }
 
 const ups = (trial) => trial % 4;
-
-test("the example survives a reload at trial 12 and a closed tab at trial 18, and saves 24 rows once each, in order", async () => {
-  let page = await openExample();
-  await startExample(page, "p01");
-  for (let trial = 1; trial <= 11; trial++) await adjustAndFinish(page, ups(trial));
-  // In trial 12: two presses that the reload loses with the trial.
-  await page.waitForSelector("#baldwin-adjustment-comparison");
-  await page.keyboard.press("ArrowUp");
-  await page.keyboard.press("ArrowUp");
-  const journal = await journalOf(page);
-  assert.equal(journal.rows.length, 11);
-  assert.deepEqual(journal.rows.map((r) => r.trial), Array.from({ length: 11 }, (_, i) => i + 1));
-  assert.deepEqual(journal.rows.map((r) => r.up_steps), Array.from({ length: 11 }, (_, i) => ups(i + 1)));
-
-  await page.reload();
-  assert.equal(page.warnings, 1, "no warning before leaving an unfinished run");
-  await resumeAt(page, 11);
-  for (let trial = 12; trial <= 17; trial++) await adjustAndFinish(page, ups(trial));
-
-  await page.waitForSelector("#baldwin-adjustment-comparison");
-  await page.close({ runBeforeUnload: true });
-  await page.waitForEvent("close");
-  page = await openExample();
-  await resumeAt(page, 17);
-  for (let trial = 18; trial <= 24; trial++) await adjustAndFinish(page, ups(trial));
-
-  const download = page.waitForEvent("download");
-  await page.click("button:has-text('結果を保存して終了')");
-  const saved = await download;
-  const rows = parseCsv(readFileSync(await saved.path(), "utf8"));
-  assert.equal(rows.length, 24);
-  assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
-  // The run's own order, drawn from its seed when it began and kept through both breaks.
-  const conditions = (list) => list.map((r) => `${r.shape} ${r.figure_size} ${r.start_length} ${r.test_length}`);
-  assert.deepEqual(conditions(rows), conditions(journal.order));
-  for (const [i, r] of rows.entries()) {
-    assert.deepEqual([r.observer, r.run_id, r.seed, r.session], ["p01", journal.run_id, String(journal.seed), journal.started_at]);
-    assert.deepEqual([r.up_steps, r.down_steps, r.ended_by, r.pixel_exact], [String(ups(i + 1)), "1", "button", "true"]);
-    assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
-  }
-  // Every combination twice; the order is shuffled (by chance in design order once in about 10^20).
-  const design = [];
-  for (const start of ["30", "150"]) for (const size of ["40", "80", "120"]) for (const shape of ["square", "circle"]) design.push(`${shape} ${size} ${start} 60`);
-  assert.deepEqual([...conditions(rows)].sort(), [...design, ...design].sort());
-  assert.notDeepEqual(conditions(rows), [...design, ...design]);
-
-  const closing = await page.textContent("body");
-  assert.ok(closing.includes(`結果をファイル ${saved.suggestedFilename()} としてダウンロードしました。このウィンドウを閉じてかまいません。`), closing);
-  assert.match(saved.suggestedFilename(), /^baldwin_p01_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.csv$/);
-  assert.equal(await journalOf(page), null, "the journal outlived the saved data");
-  assert.ok(!page.requested.some((path) => path.endsWith("jatos.js")), "jatos.js requested outside JATOS");
-  assert.deepEqual(page.messages.filter((m) => m.startsWith("pageerror") || m.startsWith("error")), []);
-  await page.close();
-});
-
-test("a bad parameter in a later trial ends the session with the trials so far saved and a message in Japanese", async () => {
-  const page = await openExample();
-  await startExample(page, "p02");
-  // The run's third trial made impossible, as a faulty design would make it.
-  await page.evaluate(() => {
-    const key = Object.keys(localStorage).find((k) => k.startsWith("baldwin-journal:"));
-    const run = JSON.parse(localStorage.getItem(key));
-    run.order[2].shape = "triangle";
-    localStorage.setItem(key, JSON.stringify(run));
-  });
-  await page.reload();
-  await resumeAt(page, 0);
-  const download = page.waitForEvent("download");
-  for (let trial = 1; trial <= 2; trial++) await adjustAndFinish(page, 1);
-  const saved = await download;
-  const rows = parseCsv(readFileSync(await saved.path(), "utf8"));
-  assert.deepEqual(rows.map((r) => [r.trial, r.up_steps, r.error]), [
-    ["1", "1", ""], ["2", "1", ""], ["3", "", 'baldwin-adjustment: shape must be "square" or "circle", not "triangle".'],
-  ]);
-  await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
-  const closing = await page.textContent("body");
-  assert.ok(closing.includes("問題が起きたため、実験を途中で終了しました") && closing.includes("ここまでの結果（2 試行）を保存しました"), closing);
-  assert.ok(closing.includes('shape must be "square" or "circle"'), closing);
-  assert.equal(await journalOf(page), null);
-  await page.close();
-});
 
 // A browser that cannot run the drawing module: told before the ID page, not at the first trial.
 const noModule = [
@@ -128,14 +79,114 @@ const noModule = [
   ["a Content-Security-Policy without 'wasm-unsafe-eval'", {}, { "Content-Security-Policy": "script-src 'self'" }],
 ];
 
-test("a drawing module that cannot load is reported in Japanese before the first page", async () => {
-  for (const [name, options, headers] of noModule) {
-    const own = Object.keys(headers).length > 0 ? await openBrowser(1, { headers }) : browser;
-    const page = await own.newPage("/example/", options);
-    await page.waitForFunction(() => document.body.innerText.includes("このブラウザではこの実験を行うことができません"));
-    assert.equal(await page.$("#input-0"), null, `${name}: the ID page was shown`);
-    assert.ok(page.messages.some((m) => m.startsWith("error: baldwin-adjustment: the drawing module could not be loaded")), `${name}: ${page.messages}`);
+describe("chromium only (the session is the same script in firefox; its long runs are kept to one browser)", () => {
+  test("the example survives a reload at trial 12 and a closed tab at trial 18, and saves 24 rows once each, in order", async () => {
+    let page = await openExample();
+    await startExample(page, "p01");
+    for (let trial = 1; trial <= 11; trial++) await adjustAndFinish(page, ups(trial));
+    // In trial 12: two presses that the reload loses with the trial.
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    const journal = await journalOf(page);
+    assert.equal(journal.rows.length, 11);
+    assert.deepEqual(journal.rows.map((r) => r.trial), Array.from({ length: 11 }, (_, i) => i + 1));
+    assert.deepEqual(journal.rows.map((r) => r.up_steps), Array.from({ length: 11 }, (_, i) => ups(i + 1)));
+
+    await page.reload();
+    assert.equal(page.warnings, 1, "no warning before leaving an unfinished run");
+    await resumeAt(page, 11);
+    for (let trial = 12; trial <= 17; trial++) await adjustAndFinish(page, ups(trial));
+
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    const closed = new Promise((resolve) => page.once("close", resolve));
+    await page.close({ runBeforeUnload: true });
+    await closed;
+    assert.equal(page.warnings, 2, "no warning before closing the tab of an unfinished run");
+    page = await openExample();
+    await resumeAt(page, 17);
+    for (let trial = 18; trial <= 24; trial++) await adjustAndFinish(page, ups(trial));
+
+    const before = downloaded(browser);
+    await page.click("button::-p-text(結果を保存して終了)");
+    const saved = await nextDownload(browser, before);
+    const rows = parseCsv(saved.text);
+    assert.equal(rows.length, 24);
+    assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
+    // The run's own order, drawn from its seed when it began and kept through both breaks.
+    const conditions = (list) => list.map((r) => `${r.shape} ${r.figure_size} ${r.start_length} ${r.test_length}`);
+    assert.deepEqual(conditions(rows), conditions(journal.order));
+    for (const [i, r] of rows.entries()) {
+      assert.deepEqual([r.observer, r.run_id, r.seed, r.session], ["p01", journal.run_id, String(journal.seed), journal.started_at]);
+      assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "button"]);
+      assert.deepEqual([r.pixel_exact, r.pixel_exact_reason, r.hidden_ms], ["true", "", "0"]);
+      assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
+    }
+    // Every combination twice; the order is shuffled (by chance in design order once in about 10^20).
+    const design = [];
+    for (const start of ["30", "150"]) for (const size of ["40", "80", "120"]) for (const shape of ["square", "circle"]) design.push(`${shape} ${size} ${start} 60`);
+    assert.deepEqual([...conditions(rows)].sort(), [...design, ...design].sort());
+    assert.notDeepEqual(conditions(rows), [...design, ...design]);
+
+    await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
+    const closing = await bodyText(page);
+    assert.ok(closing.includes(`結果をファイル ${saved.name} としてダウンロードしました。このウィンドウを閉じてかまいません。`), closing);
+    assert.match(saved.name, /^baldwin_p01_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.csv$/);
+    assert.equal(await journalOf(page), null, "the journal outlived the saved data");
+    assert.ok(!(await loaded(page)).some((path) => path.endsWith("jatos.js")), "jatos.js requested outside JATOS");
+    assert.deepEqual(page.messages.filter((m) => m.startsWith("pageerror") || m.startsWith("error")), []);
     await page.close();
-    if (own !== browser) await own.close();
-  }
+  });
+
+  test("a bad parameter in a later trial ends the session with the trials so far saved and a message in Japanese", async () => {
+    const page = await openExample();
+    await startExample(page, "p02");
+    // The run's third trial made impossible, as a faulty design would make it.
+    await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => k.startsWith("baldwin-journal:"));
+      const run = JSON.parse(localStorage.getItem(key));
+      run.order[2].shape = "triangle";
+      localStorage.setItem(key, JSON.stringify(run));
+    });
+    await page.reload();
+    await resumeAt(page, 0);
+    const before = downloaded(browser);
+    for (let trial = 1; trial <= 2; trial++) await adjustAndFinish(page, 1);
+    const rows = parseCsv((await nextDownload(browser, before)).text);
+    assert.deepEqual(rows.map((r) => [r.trial, r.up_steps, r.error]), [
+      ["1", "1", ""], ["2", "1", ""], ["3", "", 'baldwin-adjustment: shape must be "square" or "circle", not "triangle".'],
+    ]);
+    await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
+    const closing = await bodyText(page);
+    assert.ok(closing.includes("問題が起きたため、実験を途中で終了しました") && closing.includes("ここまでの結果（2 試行）を保存しました"), closing);
+    assert.ok(closing.includes('shape must be "square" or "circle"'), closing);
+    assert.equal(await journalOf(page), null);
+    await page.close();
+  });
+
+  test("a drawing module that cannot load is reported in Japanese before the first page", async () => {
+    for (const [name, options, headers] of noModule) {
+      // Headers of their own come from a server of their own.
+      const own = Object.keys(headers).length > 0 ? await serve(webRoot, 0, headers) : null;
+      const page = await browser.newPage(own === null ? "/example/" : `${own.url}/example/`, options);
+      await page.waitForFunction(() => document.body.innerText.includes("このブラウザではこの実験を行うことができません"));
+      assert.equal(await page.$("#input-0"), null, `${name}: the ID page was shown`);
+      assert.ok(page.messages.some((m) => m.startsWith("error: baldwin-adjustment: the drawing module could not be loaded")), `${name}: ${page.messages}`);
+      await page.close();
+      own?.server.close();
+    }
+  });
+
+  test("inside JATOS each trial is appended as one line of JSON as it ends", async () => {
+    const page = await browser.newPage(`${jatosServer.url}${component}index.html`);
+    await startExample(page, "j01");
+    for (let trial = 1; trial <= 3; trial++) await adjustAndFinish(page, trial);
+    await page.waitForFunction(() => (localStorage.getItem("appended") ?? "").split("\n").length === 4);
+    const lines = (await page.evaluate(() => localStorage.getItem("appended"))).split("\n").slice(0, 3).map((line) => JSON.parse(line));
+    assert.deepEqual(lines.map((r) => [r.trial, r.observer, r.up_steps, r.down_steps]), [[1, "j01", 1, 1], [2, "j01", 2, 1], [3, "j01", 3, 1]]);
+    assert.equal(new Set(lines.map((r) => r.run_id)).size, 1);
+    const loaded = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname));
+    assert.ok(loaded.includes(`${component}jatos.js`), loaded.join("\n"));
+    await page.close();
+  });
 });

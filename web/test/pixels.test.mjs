@@ -3,7 +3,7 @@
 // factors of common displays, and the trial's data say whether they could.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { openBrowser, rendered, shownPixels, startTrials, trialData } from "./support.mjs";
+import { browsers, openBrowser, rendered, shownPixels, startTrials, trialData } from "./support.mjs";
 
 // shape, figure_size, test_length, start_length[, image_width, image_height]
 const cases = [
@@ -21,12 +21,12 @@ const cases = [
 const parameters = ([shape, figure_size, test_length, start_length, image_width = 400, image_height = 400]) =>
   ({ shape, figure_size, test_length, start_length, image_width, image_height });
 
-for (const scale of [1, 1.25, 2]) {
-  describe(`device scale factor ${scale}`, () => {
+for (const [name, scale] of browsers.flatMap((name) => [1, 1.25, 2].map((scale) => [name, scale]))) {
+  describe(`${name}, device scale factor ${scale}`, () => {
     let browser;
     let page;
     before(async () => {
-      browser = await openBrowser(scale);
+      browser = await openBrowser(scale, name);
       page = await browser.newPage();
     });
     after(() => browser?.close());
@@ -45,19 +45,21 @@ for (const scale of [1, 1.25, 2]) {
         const images = await shownPixels(page, ["#baldwin-adjustment-test", "#baldwin-adjustment-comparison"], expected);
         shown.push(images.map((image, i) => image.difference(expected[i])));
         await page.click(".baldwin-adjustment-finish");
-        await page.waitForFunction((c) => !c.isConnected, canvas);
+        await page.waitForFunction((c) => !c.isConnected, {}, canvas);
       }
       const data = await trialData(timeline);
       const report = data.map((d, i) => ({
         case: cases[i].join(" "),
         pixel_exact: d.pixel_exact,
+        reason: d.pixel_exact_reason,
         test: shown[i][0] ?? "equal",
         comparison: shown[i][1] ?? "equal",
       }));
-      console.log(`scale ${scale}:\n${report.map((r) => `  ${r.case}: pixel_exact ${r.pixel_exact}; test ${r.test}; comparison ${r.comparison}`).join("\n")}`);
+      console.log(`${name} scale ${scale}:\n${report.map((r) => `  ${r.case}: pixel_exact ${r.pixel_exact} (${r.reason}); test ${r.test}; comparison ${r.comparison}`).join("\n")}`);
       for (const [i, d] of data.entries()) {
         const equal = shown[i].every((difference) => difference === null);
-        assert.equal(d.pixel_exact, equal, `${cases[i].join(" ")}: pixel_exact ${d.pixel_exact} but ${shown[i]}`);
+        assert.equal(d.pixel_exact, equal, `${cases[i].join(" ")}: pixel_exact ${d.pixel_exact} (${d.pixel_exact_reason}) but ${shown[i]}`);
+        assert.equal(d.pixel_exact_reason === null, d.pixel_exact);
         assert.equal(d.device_pixel_ratio, scale);
         // The sizes the desktop draws at must come out exact at every common scale.
         if (d.image_width === 400) assert.ok(equal, `${cases[i].join(" ")}: ${shown[i]}`);

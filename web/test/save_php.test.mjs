@@ -8,7 +8,7 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSyn
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { adjustAndFinish, openBrowser, parseCsv, sleep, startExample } from "./support.mjs";
 import { webRoot } from "../tools/serve.mjs";
 
@@ -70,7 +70,7 @@ before(async () => {
   writeFileSync(join(root, "index.html"), page.replace('<script src="experiment.js">', '<script src="experiment.js" data-save-url="save.php">'));
   port = await freePort();
   await startPhp();
-  browser = await openBrowser(1);
+  browser = await openBrowser(1, "chromium");
 });
 after(async () => {
   if (php !== null) await stopPhp();
@@ -110,33 +110,35 @@ test("save.php appends each trial once, widens the file for a new column and ref
   ]);
 });
 
-test("the example saves every trial on the server as it ends, through a server that goes away for a while", async () => {
-  const page = await browser.newPage(`http://127.0.0.1:${port}/index.html`);
-  page.on("dialog", (dialog) => dialog.accept());
-  await startExample(page, "p03");
-  for (let trial = 1; trial <= 4; trial++) await adjustAndFinish(page, trial % 3);
-  const journal = await page.evaluate(() => JSON.parse(Object.entries(localStorage).find(([k]) => k.startsWith("baldwin-journal:"))[1]));
-  const file = join(data, `baldwin_${journal.run_id}.csv`);
-  const saved = () => (existsSync(file) ? parseCsv(readFileSync(file, "utf8")) : []);
-  await page.waitForFunction(() => {
-    const run = JSON.parse(Object.entries(localStorage).find(([k]) => k.startsWith("baldwin-journal:"))[1]);
-    return run.sent === 4;
+describe("chromium only (the session is the same script in firefox; its long runs are kept to one browser)", () => {
+  test("the example saves every trial on the server as it ends, through a server that goes away for a while", async () => {
+    const page = await browser.newPage(`http://127.0.0.1:${port}/index.html`);
+    page.on("dialog", (dialog) => dialog.accept());
+    await startExample(page, "p03");
+    for (let trial = 1; trial <= 4; trial++) await adjustAndFinish(page, trial % 3);
+    const journal = await page.evaluate(() => JSON.parse(Object.entries(localStorage).find(([k]) => k.startsWith("baldwin-journal:"))[1]));
+    const file = join(data, `baldwin_${journal.run_id}.csv`);
+    const saved = () => (existsSync(file) ? parseCsv(readFileSync(file, "utf8")) : []);
+    await page.waitForFunction(() => {
+      const run = JSON.parse(Object.entries(localStorage).find(([k]) => k.startsWith("baldwin-journal:"))[1]);
+      return run.sent === 4;
+    });
+    assert.equal(saved().length, 4);
+
+    await stopPhp();
+    await adjustAndFinish(page, 5 % 3);  // its row cannot be sent now; the journal keeps it
+    assert.equal(saved().length, 4);
+    await startPhp();
+    for (let trial = 6; trial <= 24; trial++) await adjustAndFinish(page, trial % 3);
+    await page.click("button::-p-text(結果を保存して終了)");
+    await page.waitForFunction(() => document.body.innerText.includes("結果は保存されました。このウィンドウを閉じてかまいません。"));
+
+    const rows = saved();
+    assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
+    assert.deepEqual(rows.map((r) => Number(r.up_steps)), Array.from({ length: 24 }, (_, i) => (i + 1) % 3));
+    assert.ok(rows.every((r) => r.run_id === journal.run_id && r.observer === "p03"));
+    assert.ok(page.messages.some((m) => m.includes("row 5: the server could not be reached")), page.messages.join("\n"));
+    assert.equal(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("baldwin-journal:")).length), 0);
+    await page.close();
   });
-  assert.equal(saved().length, 4);
-
-  await stopPhp();
-  await adjustAndFinish(page, 5 % 3);  // its row cannot be sent now; the journal keeps it
-  assert.equal(saved().length, 4);
-  await startPhp();
-  for (let trial = 6; trial <= 24; trial++) await adjustAndFinish(page, trial % 3);
-  await page.click("button:has-text('結果を保存して終了')");
-  await page.waitForFunction(() => document.body.innerText.includes("結果は保存されました。このウィンドウを閉じてかまいません。"));
-
-  const rows = saved();
-  assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
-  assert.deepEqual(rows.map((r) => Number(r.up_steps)), Array.from({ length: 24 }, (_, i) => (i + 1) % 3));
-  assert.ok(rows.every((r) => r.run_id === journal.run_id && r.observer === "p03"));
-  assert.ok(page.messages.some((m) => m.includes("row 5: the server could not be reached")), page.messages.join("\n"));
-  assert.equal(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("baldwin-journal:")).length), 0);
-  await page.close();
 });

@@ -1,61 +1,93 @@
 // SPDX-License-Identifier: MIT
-// What the browser tests share: Debian's chromium driven by playwright-core at a given
-// device scale factor, the static server, and baldwin-render's images to compare with.
+// What the browser tests share: Debian's chromium and firefox-esr driven by puppeteer-core
+// over WebDriver BiDi at a given device scale factor, the static server, baldwin-render's
+// images to compare with, touch and emulated screens, downloads, and the example's steps.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
 import { PNG } from "pngjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
-const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const executables = {
+  chromium: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  firefox: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
+};
 const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "baldwin-render");
 
+/** The browsers every test runs in (BROWSERS=chromium, say, for one while working). */
+export const browsers = (process.env.BROWSERS ?? "chromium,firefox").split(",");
+
 /**
- * A fresh browser profile at a device scale factor. --force-device-scale-factor changes
- * devicePixelContentBoxSize as a real display scaling does; the tool's own emulation
- * (viewport: null turns it off) would change only devicePixelRatio.
- * `phone: { width, height }` makes a touch-screen phone of that viewport instead (coarse
- * pointer, no hover, the page laid out at the phone's width) at the same scale; `headers`
- * go with every answer of the test server.
+ * A fresh browser with a fresh profile at a device scale factor, as a display's scaling
+ * sets it: chromium's --force-device-scale-factor and firefox's layout.css.devPixelsPerPx
+ * change devicePixelContentBoxSize as a real display does, where the test tools' own
+ * emulation would change only devicePixelRatio. The window is 1280 x 1000 CSS pixels
+ * unless `window` says otherwise. Its pages share one browser context (one localStorage,
+ * as the tabs of one browser do) whose downloads go to the folder `downloads`.
  */
-export async function openBrowser(scale = 1, { phone = null, headers = {} } = {}) {
+export async function openBrowser(scale = 1, name = "chromium", { window = { width: 1280, height: 1000 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "baldwin-web-test-"));
-  const { server, url } = await serve(webRoot, 0, headers);
-  const screen = phone === null
-    ? { viewport: null }
-    : { viewport: phone, deviceScaleFactor: scale, hasTouch: true, isMobile: true };
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
+  const downloads = join(profile, "downloads");
+  mkdirSync(downloads);
+  const { server, url } = await serve();
+  const common = {
+    executablePath: executables[name],
+    protocol: "webDriverBiDi",
     headless: true,
-    ...screen,
-    acceptDownloads: true,
+    defaultViewport: null,
+    userDataDir: join(profile, "profile"),
+  };
+  const browser = await puppeteer.launch(name === "chromium" ? {
+    ...common,
+    browser: "chrome",
     args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       // a container's small /dev/shm would crash the renderer
       "--disable-dev-shm-usage",
-      `--force-device-scale-factor=${scale}`, "--window-size=1280,1000",
+      `--force-device-scale-factor=${scale}`,
+      `--window-size=${window.width},${window.height + 85}`,
+      // the screen that full screen fills (800 x 600 unless said)
+      "--screen-info={1600x1200}",
+      // a desktop's mouse, which a headless browser lacks: a fine pointer that can hover
+      "--blink-settings=primaryHoverType=2,availableHoverTypes=2,primaryPointerType=4,availablePointerTypes=4",
     ],
+  } : {
+    ...common,
+    browser: "firefox",
+    args: [`--width=${window.width}`, `--height=${window.height + 85}`],
+    extraPrefsFirefox: {
+      "layout.css.devPixelsPerPx": String(scale),
+      // a desktop's mouse, as above (fine = 2, hover = 4)
+      "ui.primaryPointerCapabilities": 6,
+      "ui.allPointerCapabilities": 6,
+    },
   });
+  const context = await browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
   return {
+    name,
     url,
-    context,
-    /** A page of the test server at `path`, or of another server at a full URL. */
-    async newPage(path = "/test/harness.html", { beforeLoad = null } = {}) {
+    browser,
+    downloads,
+    /**
+     * A page of the test server at `path`, or of another server at a full URL;
+     * `beforeLoad` runs in it before any of its own scripts (to take WebAssembly away, say).
+     */
+    async newPage(path = "/test/harness.html", { beforeLoad } = {}) {
       const page = await context.newPage();
-      // A script run in the page before any of its own (to take WebAssembly away, say).
-      if (beforeLoad !== null) await page.addInitScript(beforeLoad);
       const messages = [];
       page.on("console", (m) => messages.push(`${m.type()}: ${m.text()}`));
       page.on("pageerror", (e) => messages.push(`pageerror: ${e.message}`));
       page.messages = messages;
+      page.browserName = name;
+      if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
       await page.goto(/^https?:/.test(path) ? path : url + path);
       return page;
     },
     async close() {
-      await context.close();
+      await browser.close();
       server.close();
       rmSync(profile, { recursive: true, force: true });
     },
@@ -81,20 +113,79 @@ export async function trialData(handle) {
  */
 export async function touchStart(page, selector) {
   const box = await (await page.waitForSelector(selector)).boundingBox();
-  page.touch ??= await page.context().newCDPSession(page);
-  await page.touch.send("Input.dispatchTouchEvent", {
-    type: "touchStart", touchPoints: [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }],
-  });
+  await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
 }
 
-export async function touchEnd(page) {
-  await page.touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-}
+export const touchEnd = (page) => page.touchscreen.touchEnd();
 
 /** A tap: a finger put down on the element and lifted at once. */
 export async function tap(page, selector) {
   await touchStart(page, selector);
   await touchEnd(page);
+}
+
+// Chromium's DevTools protocol for what WebDriver BiDi cannot do; one session a page,
+// since what a session emulates only that session can end.
+export const devtools = async (page) => (page.devtools ??= await page.createCDPSession());
+
+/**
+ * Changes the page's metrics as the browser can: chromium through its DevTools protocol
+ * (which can also emulate a phone: a touch screen, a coarse pointer, the page laid out at
+ * its viewport meta's width), firefox through WebDriver BiDi's viewport. `ratio` 0 keeps
+ * the device scale factor.
+ */
+export async function emulate(page, { width = 1280, height = 1000, ratio = 0, mobile = false } = {}) {
+  if (page.browserName === "chromium") {
+    const cdp = await devtools(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: ratio, mobile });
+    if (mobile) await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  } else {
+    await page.setViewport({ width, height, ...(ratio ? { deviceScaleFactor: ratio } : {}) });
+  }
+}
+
+export async function endEmulation(page) {
+  if (page.browserName === "chromium") await (await devtools(page)).send("Emulation.clearDeviceMetricsOverride");
+  else await page.setViewport(null);
+}
+
+/** A pinch zoom to `scale` (chromium only). */
+export async function pinch(page, scale) {
+  await (await devtools(page)).send("Emulation.setPageScaleFactor", { pageScaleFactor: scale });
+}
+
+/**
+ * A PNG of the page or a part of it (CSS pixels), within the viewport as it is. In
+ * chromium through the DevTools protocol: a screenshot over WebDriver BiDi would end what
+ * that protocol emulates.
+ */
+export async function screenshot(page, clip) {
+  if (page.browserName !== "chromium") return page.screenshot({ ...(clip ? { clip } : {}), captureBeyondViewport: false });
+  const { data } = await (await devtools(page)).send("Page.captureScreenshot", {
+    format: "png",
+    ...(clip ? { clip: { ...clip, scale: 1 } } : {}),
+  });
+  return Buffer.from(data, "base64");
+}
+
+const partial = /\.(crdownload|part)$/;
+
+/** The files in the browser's downloads folder now, to tell the next download by. */
+export const downloaded = (browser) => new Set(readdirSync(browser.downloads));
+
+/**
+ * The first file downloaded since `before` (from downloaded()), once the browser has
+ * finished writing it: its name and its text.
+ */
+export async function nextDownload(browser, before) {
+  for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(50)) {
+    const files = readdirSync(browser.downloads);
+    const added = files.filter((f) => !before.has(f) && !partial.test(f));
+    if (added.length > 0 && !files.some((f) => partial.test(f))) {
+      return { name: added[0], text: readFileSync(join(browser.downloads, added[0]), "utf8") };
+    }
+  }
+  throw new Error(`no download within 30 s: ${readdirSync(browser.downloads)}`);
 }
 
 /** CSV as the example and jsPsych write it (RFC 4180), as objects by column name. */
@@ -128,7 +219,7 @@ export function parseCsv(text) {
 
 /** The example up to its first trial: the participant ID, the instructions, full screen. */
 export async function startExample(page, observer = "p01") {
-  await page.fill("#input-0", observer);
+  await page.type("#input-0", observer);
   await page.click("#jspsych-survey-text-next");
   for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
   await page.click("#jspsych-fullscreen-btn");
@@ -157,7 +248,7 @@ export async function adjustAndFinish(page, ups) {
   await page.keyboard.press("ArrowDown");
   await waitSince(shown, finishGuardMs + 20);
   await page.click(".baldwin-adjustment-finish");
-  await page.waitForFunction((c) => !c.isConnected, canvas);
+  await page.waitForFunction((c) => !c.isConnected, {}, canvas);
 }
 
 /** An image as rows of 0xRRGGBB numbers. */
@@ -231,9 +322,13 @@ export function rendered(stimulus, { length, size, shape, width = 400, height = 
  * cut at each canvas's place. A canvas that the browser scaled shows up here as differing
  * pixels, which reading its backing store would not reveal. The browser snaps a canvas
  * at a fractional position to a whole device pixel, rounding its own way, so each canvas
- * is taken at whichever neighbouring whole position matches `expected` best.
+ * is taken at whichever neighbouring whole position matches `expected` best. `capture`
+ * takes the screenshot of a clip (CSS pixels, within the viewport as it is: capturing
+ * beyond it would lay the page out anew for the screenshot, which the plugin's checks
+ * would see).
  */
-export async function shownPixels(page, selectors, expected) {
+export async function shownPixels(page, selectors, expected,
+  capture = (clip) => page.screenshot({ clip, captureBeyondViewport: false })) {
   const boxes = await page.evaluate((list) => list.map((s) => {
     const c = document.querySelector(s);
     const r = c.getBoundingClientRect();
@@ -246,7 +341,7 @@ export async function shownPixels(page, selectors, expected) {
   };
   clip.width = Math.ceil(Math.max(...boxes.map((b) => b.right))) + 2 - clip.x;
   clip.height = Math.ceil(Math.max(...boxes.map((b) => b.bottom))) + 2 - clip.y;
-  const png = PNG.sync.read(await page.screenshot({ scale: "device", clip }));
+  const png = PNG.sync.read(Buffer.from(await capture(clip)));
   const cut = (left, top, width, height) => {
     const rgb = new Uint32Array(width * height);
     for (let row = 0; row < height; row++) {

@@ -3,7 +3,9 @@
 // error in per cent: C functions on 32-bit integers, so that no C++ exception (which
 // this build cannot carry) ever crosses it. Every input is checked here, before the
 // drawing code sees it, and a failure is a status code. The page reads the drawn image
-// as RGBA bytes straight from the module's memory.
+// as RGBA bytes straight from the module's memory; after a step of the comparison only
+// the part that changed is drawn and converted, and the page copies just that part.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "measure/constant_error.h"
 // The raster's Canvas comes with the stimulus headers, wherever the raster lives.
 #include "stimulus/comparison_stimulus.h"
+#include "stimulus/figure.h"
 #include "stimulus/test_stimulus.h"
 
 #define BALDWIN_EXPORT(name) extern "C" __attribute__((export_name(name)))
@@ -41,6 +44,11 @@ enum Image : std::int32_t { kTestImage = 0, kComparisonImage = 1 };
 struct ImageState {
   std::unique_ptr<raster::Canvas> canvas;
   std::unique_ptr<std::uint8_t[]> rgba;
+  // What the canvas shows now, when it is a comparison drawn whole or step by step.
+  std::optional<stimulus::FigurePlacement> placement;
+  std::int32_t size = 0, shape = 0;
+  // The part of the image the last drawing changed: x, y, width, height.
+  std::int32_t changed[4] = {0, 0, 0, 0};
 };
 ImageState images[2];
 
@@ -60,6 +68,7 @@ Status prepare(ImageState& image, std::int32_t width, std::int32_t height) {
   if (image.canvas && image.canvas->width() == width && image.canvas->height() == height) return kOk;
   image.canvas.reset();
   image.rgba.reset();
+  image.placement.reset();
   const auto bytes = static_cast<std::size_t>(pixels) * 4;
   image.rgba.reset(new (std::nothrow) std::uint8_t[bytes]);
   if (!image.rgba || !can_allocate(bytes)) {
@@ -70,17 +79,33 @@ Status prepare(ImageState& image, std::int32_t width, std::int32_t height) {
   return kOk;
 }
 
-void copy_to_rgba(ImageState& image) {
-  const raster::Bitmap& bitmap = image.canvas->bitmap();
-  const raster::Pixel* pixel = bitmap.data();
-  const raster::Pixel* end = pixel + std::size_t(bitmap.width()) * std::size_t(bitmap.height());
-  std::uint8_t* out = image.rgba.get();
-  for (; pixel != end; ++pixel, out += 4) {
-    out[0] = raster::red_of(*pixel);
-    out[1] = raster::green_of(*pixel);
-    out[2] = raster::blue_of(*pixel);
-    out[3] = 255;
+// Draws with the drawing clipped to `region` (the whole image when it has none), then
+// converts that part to RGBA and remembers it as the part changed.
+template <typename Draw>
+void draw_region(ImageState& image, std::optional<stimulus::Region> region, Draw draw) {
+  raster::Canvas& canvas = *image.canvas;
+  const std::int64_t w = canvas.width(), h = canvas.height();
+  const stimulus::Region r = region.value_or(stimulus::Region{0, 0, w, h});
+  const std::int64_t x1 = std::clamp<std::int64_t>(r.x1, 0, w), x2 = std::clamp<std::int64_t>(r.x2, x1, w);
+  const std::int64_t y1 = std::clamp<std::int64_t>(r.y1, 0, h), y2 = std::clamp<std::int64_t>(r.y2, y1, h);
+  canvas.set_clip(x1, y1, x2, y2);
+  draw(canvas);
+  canvas.clear_clip();
+  const raster::Bitmap& bitmap = canvas.bitmap();
+  for (std::int64_t y = y1; y < y2; ++y) {
+    const raster::Pixel* pixel = bitmap.row(static_cast<int>(y)) + x1;
+    std::uint8_t* out = image.rgba.get() + (y * w + x1) * 4;
+    for (std::int64_t x = x1; x < x2; ++x, ++pixel, out += 4) {
+      out[0] = raster::red_of(*pixel);
+      out[1] = raster::green_of(*pixel);
+      out[2] = raster::blue_of(*pixel);
+      out[3] = 255;
+    }
   }
+  image.changed[0] = static_cast<std::int32_t>(x1);
+  image.changed[1] = static_cast<std::int32_t>(y1);
+  image.changed[2] = static_cast<std::int32_t>(x2 - x1);
+  image.changed[3] = static_cast<std::int32_t>(y2 - y1);
 }
 
 }  // namespace
@@ -93,8 +118,9 @@ std::int32_t baldwin_draw_test(std::int32_t width, std::int32_t height, std::int
   ImageState& image = images[kTestImage];
   if (const Status s = prepare(image, width, height); s != kOk) return s;
   // Decimal text always reads back, so the drawing's integer reading cannot fail.
-  stimulus::draw_test_stimulus(*image.canvas, std::to_string(length), std::to_string(size), shape);
-  copy_to_rgba(image);
+  draw_region(image, std::nullopt, [&](raster::Canvas& canvas) {
+    stimulus::draw_test_stimulus(canvas, std::to_string(length), std::to_string(size), shape);
+  });
   return kOk;
 }
 
@@ -103,8 +129,18 @@ std::int32_t baldwin_draw_comparison(std::int32_t width, std::int32_t height, st
                                      std::int32_t size, std::int32_t shape) {
   ImageState& image = images[kComparisonImage];
   if (const Status s = prepare(image, width, height); s != kOk) return s;
-  stimulus::draw_comparison_stimulus(*image.canvas, length, std::to_string(size), shape);
-  copy_to_rgba(image);
+  // On the comparison drawn before with the same figures, only what moved is redrawn.
+  const stimulus::FigurePlacement placement = stimulus::place_figure(length, size);
+  std::optional<stimulus::Region> region;
+  if (image.placement && image.size == size && image.shape == shape) {
+    region = stimulus::changed_region(*image.placement, placement);
+  }
+  draw_region(image, region, [&](raster::Canvas& canvas) {
+    stimulus::draw_comparison_stimulus(canvas, length, std::to_string(size), shape);
+  });
+  image.placement = placement;
+  image.size = size;
+  image.shape = shape;
   return kOk;
 }
 
@@ -114,6 +150,15 @@ BALDWIN_EXPORT("baldwin_rgba")
 std::uint8_t* baldwin_rgba(std::int32_t which) {
   if (which != kTestImage && which != kComparisonImage) return nullptr;
   return images[which].rgba.get();
+}
+
+// The part of the image that its last successful drawing changed, as four 32-bit
+// integers x, y, width, height (width or height 0: nothing changed); 0 for an unknown
+// image. Only these pixels of the RGBA bytes are new.
+BALDWIN_EXPORT("baldwin_changed_region")
+const std::int32_t* baldwin_changed_region(std::int32_t which) {
+  if (which != kTestImage && which != kComparisonImage) return nullptr;
+  return images[which].changed;
 }
 
 // The constant error of a setting in per cent of the test length, by the record's rule
