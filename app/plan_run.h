@@ -41,7 +41,9 @@ plan::Starts window_starts();
 // `clock_seed` is the seed of a new run given no --seed.
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err);
 
-// Why a record file of `version` cannot take the rows of a plan (empty: it can).
-std::string plan_refusal_for_version(const std::string& path, int version);
+// Why a record file of `version` cannot take the rows of a plan (empty: it can), ending
+// with `advice`, what to do instead.
+std::string plan_refusal_for_version(const std::string& path, int version,
+                                     std::string_view advice = "give a new file to --log for a run of a plan");
 
 }  // namespace baldwin

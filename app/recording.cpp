@@ -25,12 +25,11 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
     std::unique_ptr<Recording> recording(new Recording(options, io, std::move(plan)));
     // Checked before the window too; a file made meanwhile by another program is
     // refused here, untouched.
-    if (recording->plan_) {
-      const std::string refusal = plan_refusal_for_version(recording->file_.path(), recording->file_.version());
-      if (!refusal.empty()) {
-        err << "baldwin: " << refusal << "\n";
-        return nullptr;
-      }
+    const std::string refusal =
+        recording->refusal_for(recording->file_, "give a new file to --log for a run of a plan");
+    if (!refusal.empty()) {
+      err << "baldwin: " << refusal << "\n";
+      return nullptr;
     }
     if (!recording->file_.locked()) {
       err << "baldwin: warning: " << recording->file_.path()
@@ -47,6 +46,10 @@ void Recording::attach(TForm1& form) {
   if (seed_) form.set_seed(*seed_);
   form.record_to(recorder_);
   if (plan_) form.follow_plan(*plan_);
+}
+
+std::string Recording::refusal_for(const record::RecordFile& file, std::string_view advice) const {
+  return plan_ ? plan_refusal_for_version(file.path(), file.version(), advice) : std::string();
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
@@ -83,6 +86,12 @@ void Recording::save_unsaved_rows(record::RowsKept& where) {
         if (other.empty()) break;
         try {
           record::RecordFile elsewhere(other, io_);
+          // The start's rule: rows of a plan never go under a header without its columns.
+          const std::string refusal = refusal_for(elsewhere, "choose a new file or one that has them");
+          if (!refusal.empty()) {
+            problem = "ファイル " + other + " に保存できません（" + refusal + "）";
+            break;
+          }
           elsewhere.append(file_.kept());
           where.other_path = other;
           where.saved_elsewhere += file_.kept_rows();

@@ -39,6 +39,9 @@ class Recording {
  private:
   Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan);
   void save_unsaved_rows(record::RowsKept& where);
+  // Why `file` cannot take the rows of this run (empty: it can): a record of a version
+  // without the plan's columns, for a run of a plan.
+  std::string refusal_for(const record::RecordFile& file, std::string_view advice) const;
 
   fileio::FileIo& io_;
   record::RecordFile file_;

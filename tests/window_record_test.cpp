@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/plan_run.h"
 #include "app/recording.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
@@ -333,11 +334,10 @@ class WindowClose : public WindowTest {
   };
 
   void before_create(TForm1& f) override {
-    baldwin::Options options;
     options.log_path = path;
     options.observer = "P01";
     options.seed = 0;
-    recording = baldwin::Recording::open(options, err, disk);
+    recording = baldwin::Recording::open(options, err, disk, std::move(plan));
     ASSERT_TRUE(recording) << err.str();
     recording->attach(f);
   }
@@ -388,6 +388,8 @@ class WindowClose : public WindowTest {
   std::string path = dir.at("trials.csv");
   std::string other_path = dir.at("elsewhere.csv");
   FaultyIo disk;
+  baldwin::Options options;
+  std::optional<baldwin::PlanRun> plan;  // given to the record when set before open()
   std::ostringstream out, err;
   std::vector<QString> boxes;
   std::unique_ptr<baldwin::Recording> recording;
@@ -470,6 +472,44 @@ TEST_F(WindowClose, AFileDeletedDuringTheSessionLosesNoRow) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(trials_in(other_path), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(first_line(out), "baldwin: 4 trials: 1 written to " + path + ", 3 saved to " + other_path);
+}
+
+// With a plan, a file chosen for the rows must have the plan's columns, as at the start:
+// an older record is refused in the box and left as it is, and the rows wait for another
+// choice.
+TEST_F(WindowClose, RowsOfAPlanAreNeverSavedIntoAnOlderRecord) {
+  write_text(dir.at("design.csv"), "shape,figure_size,test_length\nsquare,40,60\n");
+  options.plan_path = dir.at("design.csv");
+  options.log_path = path;
+  options.observer = "P01";
+  plan = baldwin::prepare_plan_run(options, 0, err);
+  ASSERT_TRUE(plan) << err.str();
+  const std::vector<std::string> older = {dir.at("version1.csv"), dir.at("version2.csv")};
+  for (int version : {1, 2}) write_text(older[version - 1], record::header_line(version));
+  open();
+  refused_trials(1);
+  std::vector<Answer> answers;
+  for (const std::string& file : older) answers.push_back({"save_elsewhere", [this, file] { other_path = file; }});
+  answers.push_back({"save_elsewhere", [this] {
+                       other_path = dir.at("new.csv");
+                       disk.fail_after = SIZE_MAX;
+                     }});
+  const int status = close_and_answer(answers);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  for (int version : {1, 2}) {
+    const QString text = boxes[static_cast<std::size_t>(version)];
+    EXPECT_TRUE(text.contains(QString::fromStdString("ファイル " + older[version - 1] + " に保存できません")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a record of version %1").arg(version))) << text.toStdString();
+    EXPECT_EQ(read_text(older[version - 1]), record::header_line(version));
+  }
+  const std::vector<Row> saved = read_rows_with_python(dir.at("new.csv"));
+  ASSERT_EQ(saved.size(), 2u);
+  for (const Row& row : saved) {
+    EXPECT_EQ(row.at("plan_file"), "design.csv");
+    EXPECT_EQ(row.at("plan_trials"), "2");
+  }
 }
 
 }  // namespace
