@@ -2,10 +2,17 @@
 #include "app/termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -24,6 +31,23 @@ void on_signal(int signal) {
   // A full pipe already holds a signal; nothing more to say.
   [[maybe_unused]] const ssize_t written = write(write_end, &number, 1);
   errno = saved;
+}
+
+// Every box (the unsaved-rows box, an error box, a message, the file dialog) is left
+// without an answer, every menu closed, then the window: whoever waited on them goes on,
+// knowing that nobody answered.
+void close_without_answers() {
+  for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i) {
+    QApplication::activePopupWidget()->close();
+  }
+  QList<QPointer<QDialog>> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box->isVisible()) boxes.append(box);
+  }
+  for (const QPointer<QDialog>& box : boxes) {
+    if (box) box->reject();
+  }
+  QApplication::closeAllWindows();
 }
 
 }  // namespace
@@ -58,25 +82,52 @@ TerminationSignals::~TerminationSignals() {
   close(read_end_);
 }
 
-void TerminationSignals::read_pipe() {
-  char numbers[16];
-  const ssize_t n = read(read_end_, numbers, sizeof numbers);
-  if (n <= 0 || received_ != 0) return;
-  received_ = numbers[0];
-  // The ordinary close; exit() as well, because it also ends the loop of an open error
-  // box and works while the window is still being created.
-  QApplication::closeAllWindows();
-  QCoreApplication::exit(0);
+int TerminationSignals::exec() {
+  if (received_ != 0) return 0;
+  in_loop_ = true;
+  const int status = QApplication::exec();
+  in_loop_ = false;
+  return status;
 }
 
-void TerminationSignals::reraise(int signal) {
+void TerminationSignals::read_pipe() {
+  char numbers[16];
+  ssize_t n = 0;
+  bool any = false;
+  while ((n = read(read_end_, numbers, sizeof numbers)) > 0) {
+    if (received_ == 0) {
+      received_ = numbers[0];
+      QCoreApplication::instance()->installEventFilter(this);
+    }
+    any = true;
+  }
+  if (!any) return;
+  close_without_answers();
+  // Also ends the loop of any other box or menu. Only while the application's loop runs:
+  // afterwards it would end every loop started later at once.
+  if (in_loop_) QCoreApplication::exit(0);
+}
+
+bool TerminationSignals::eventFilter(QObject* watched, QEvent* event) {
+  // A box opened after a signal (by an event already on its way) closes at once.
+  if (event->type() == QEvent::Show) {
+    if (auto* box = qobject_cast<QDialog*>(watched); box != nullptr && box->isWindow()) {
+      QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+  return false;
+}
+
+void TerminationSignals::end_process(int signal, int status) {
+  std::fflush(nullptr);
+  if (status != 0) std::_Exit(status);
   std::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal);
-  _exit(128 + signal);
+  std::_Exit(128 + signal);
 }
 
 }  // namespace baldwin
