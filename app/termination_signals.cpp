@@ -62,7 +62,9 @@ TerminationSignals::TerminationSignals() {
 
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // One handler at a time, so that the pipe has the signals in the order they came.
   sigemptyset(&action.sa_mask);
+  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;
   for (const int signal : kSignals) {
     struct sigaction old {};
