@@ -148,17 +148,20 @@ std::string help_text() {
          "  -V, --version  print the version and exit\n"
          "\n"
          "On exit with --log, a summary of the constant error per condition is printed.\n"
-         "With --log, SIGTERM, SIGINT and SIGHUP close the window like its close button:\n"
-         "the running trial gets its row and the summary is printed.\n"
+         "With --log, SIGTERM, SIGINT and SIGHUP, and the loss of the display, end the\n"
+         "program within a moment, with nobody to answer: the running trial gets its row,\n"
+         "every box closes unanswered, rows that still cannot be written are printed on\n"
+         "standard error, and the summary is printed.\n"
          "\n"
          "With --plan, the parameter boxes and the shape choice take the plan's values and\n"
          "are locked; the label under the buttons shows the trial's number in the plan.\n"
          "After the last trial a message says the plan is complete and the window closes.\n"
          "\n"
          "Exit status: 0 when the window is closed; 2 for a bad command line, a plan or\n"
-         "record file that cannot be used, or a run that cannot be resumed; 1 when no window can be shown; 3 when rows could\n"
-         "not be written at exit (they are then printed on standard error). Closed by a\n"
-         "signal, the program then ends by that signal (status 128+N in the shell).\n";
+         "record file that cannot be used, or a run that cannot be resumed; 1 when no\n"
+         "window can be shown or the display was lost; 3 when rows could not be written\n"
+         "at exit (they are then printed on standard error). Closed by a signal, the\n"
+         "program then ends by that signal (status 128+N in the shell).\n";
 }
 
 std::string version_text() { return std::string("baldwin ") + BALDWIN_VERSION + "\n"; }
