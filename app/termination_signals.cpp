@@ -85,11 +85,16 @@ TerminationSignals::~TerminationSignals() {
 }
 
 int TerminationSignals::exec() {
-  if (received_ != 0) return 0;
+  if (received() != 0) return 0;
   in_loop_ = true;
   const int status = QApplication::exec();
   in_loop_ = false;
   return status;
+}
+
+int TerminationSignals::received() {
+  read_pipe();
+  return received_;
 }
 
 void TerminationSignals::read_pipe() {

@@ -28,7 +28,8 @@ class TerminationSignals : public QObject {
   // The first signal that arrived, 0 if none: the program ends by it. Each signal, the
   // first and any later one, closes every box, menu and window that is open without an
   // answer, and a box opened from then on closes at once; none makes the end wait.
-  int received() const { return received_; }
+  // Also takes the signals that came while no event loop ran.
+  int received();
 
   // Ends the process at once, its output flushed: by the signal (so that the parent, a
   // shell running a script, sees that it was stopped by it) or, for rows left
