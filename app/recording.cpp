@@ -25,8 +25,7 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
     std::unique_ptr<Recording> recording(new Recording(options, io, std::move(plan)));
     // Checked before the window too; a file made meanwhile by another program is
     // refused here, untouched.
-    const std::string refusal =
-        recording->refusal_for(recording->file_, "give a new file to --log for a run of a plan");
+    const std::string refusal = recording->refusal_for(recording->file_, kNewLogAdvice);
     if (!refusal.empty()) {
       err << "baldwin: " << refusal << "\n";
       return nullptr;

@@ -17,6 +17,9 @@ here=$(dirname "$(realpath "$0")")
 
 work=$(mktemp -d)
 trap end_window_test EXIT
+# A pipe nobody writes to: reading it with a time-out waits without starting a process.
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"
 
 # Waits until the program shows a window whose title matches $1 (a regular expression).
 # A search fails when a window it looks at goes away meanwhile (a box closing): then it
@@ -102,10 +105,14 @@ signal_pending() {
 # Ends the program by $1 (TERM, HUP, INT, or X: the X server killed); checks how long it
 # took and its status.
 stop_by() {
-  local started elapsed status=0 watchdog want
+  local started elapsed status=0 watchdog want i number second
   # Only for a program that does not end: a test never waits on this.
   (sleep 20 && kill -KILL "$APP_PID") >/dev/null 2>&1 &
   watchdog=$!
+  # From the first signal to the end nothing is started that would take the machine's
+  # time from the program: builtins only.
+  [ "$1" = X ] || number=$(kill -l "$1")
+  second=$([ "$1" = HUP ] && echo TERM || echo HUP)
   started=${EPOCHREALTIME/[.,]/}  # microseconds
   if [ "$1" = X ]; then
     kill -KILL "$XVFB_PID"
@@ -113,11 +120,11 @@ stop_by() {
     kill -s "$1" "$APP_PID"
     # Once the program has taken it (two at once could come in either order), a second
     # signal, as a logout sends SIGTERM and SIGHUP: it must not hold up the end.
-    for _ in $(seq 1 1000); do
-      signal_pending "$(kill -l "$1")" || break
-      sleep 0.002
+    for ((i = 0; i < 1000; i++)); do
+      signal_pending "$number" || break
+      read -r -t 0.002 -u "$nap" _ || true
     done
-    kill -s "$([ "$1" = HUP ] && echo TERM || echo HUP)" "$APP_PID" 2>/dev/null || true  # unless it has ended
+    kill -s "$second" "$APP_PID" 2>/dev/null || true  # unless it has ended
   fi
   wait "$APP_PID" 2>/dev/null || status=$?
   elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))  # milliseconds
@@ -129,7 +136,7 @@ stop_by() {
   elif [ "$1" = X ]; then
     want=1
   else
-    want=$((128 + $(kill -l "$1")))
+    want=$((128 + number))
   fi
   echo "$case: ended $elapsed ms after the stop, status $status"
   [ "$elapsed" -lt 2000 ] || fail "$case: the program took $elapsed ms to end"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Recording through the window: trials driven with keys and clicks and the rows they
 // leave, trials whose start failed, rows the disk refused, the label that names the
-// file, and that recording changes nothing that is drawn.
+// file, that recording changes nothing that is drawn, and the close: the box for rows
+// not on the disk, answered or left to a signal.
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
