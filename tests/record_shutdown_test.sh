@@ -105,10 +105,7 @@ signal_pending() {
 # Ends the program by $1 (TERM, HUP, INT, or X: the X server killed); checks how long it
 # took and its status.
 stop_by() {
-  local started elapsed status=0 watchdog want i number second
-  # Only for a program that does not end: a test never waits on this.
-  (sleep 20 && kill -KILL "$APP_PID") >/dev/null 2>&1 &
-  watchdog=$!
+  local started elapsed status=0 want i number second
   # From the first signal to the end nothing is started that would take the machine's
   # time from the program: builtins only.
   [ "$1" = X ] || number=$(kill -l "$1")
@@ -126,9 +123,14 @@ stop_by() {
     done
     kill -s "$second" "$APP_PID" 2>/dev/null || true  # unless it has ended
   fi
-  wait "$APP_PID" 2>/dev/null || status=$?
+  # The shell takes the ended program at once; only one that does not end is killed.
+  for ((i = 0; i < 4000; i++)); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    read -r -t 0.005 -u "$nap" _ || true
+  done
   elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))  # milliseconds
-  kill "$watchdog" 2>/dev/null || true
+  kill -KILL "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || status=$?
   APP_PID=
   [ "$1" != X ] || { wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=; }
   if [ "$given_up" = 1 ]; then
