@@ -61,29 +61,32 @@ reach() {
   read -r x y _ _ < <(window_geometry "$APP_WINDOW")
   xdotool windowfocus --sync "$APP_WINDOW"
   xdotool key Up Up Up
-  next_trial
-  wait_for_lines 2  # the header and trial 1; trial 2 runs, or the plan is complete
-  finished=2
   given_up=0
   case $1 in
-    trial) return ;;
-    plan_complete)
+    trial | plan_complete)
+      next_trial
+      wait_for_lines 2  # the header and trial 1; trial 2 runs, or the plan is complete
+      finished=2
+      [ "$1" = trial ] && return
       finished=1
       wait_for_window '^baldwin$' >/dev/null
       return
       ;;
   esac
-  # The record moved away and a folder put in its place: no row can be written any more.
+  # The record moved away and a folder put in its place, while no row is being written
+  # (a row that is, the program may count as written to the file moved away and as not
+  # written both): no row can be written any more.
   mv "$log" "$log.before"
   mkdir "$log"
   given_up=1
+  finished=1
   case $1 in
     error_box)
-      next_trial  # trial 2's row is refused; trial 3 does not start behind the box
+      next_trial  # trial 1's row is refused; trial 2 does not start behind the box
       wait_for_window '^baldwin$' >/dev/null
       ;;
     unsaved_box | file_dialog)
-      xdotool key Up alt+c
+      xdotool key alt+c
       box=$(wait_for_window '^baldwin$')
       if [ "$1" = file_dialog ]; then
         xdotool windowfocus --sync "$box" key alt+s
@@ -157,7 +160,7 @@ def rows(lines):
         assert len(r) == len(header), f"a row with {len(r)} fields under {len(header)} columns: {r}"
     return [dict(zip(header, r)) for r in body]
 written = []
-for path in (log + ".before", log):  # the record moved away, the record
+for path in (log + ".before", log):  # the record moved away (its header only), the record
     if os.path.isfile(path):
         text = open(path, encoding="utf-8", newline="").read()
         assert text.endswith("\n"), "the file ends inside a line"
