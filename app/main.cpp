@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   {
     // Qt's own options never reach the application: the command line is ours alone.
     int no_arguments = 1;
+    // Before Qt starts its threads, which would otherwise take them.
+    if (command.options.log_path) baldwin::TerminationSignals::hold();
     baldwin::begin_display_check();
     QApplication app(no_arguments, argv);
     baldwin::end_display_check();

@@ -9,12 +9,12 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace baldwin {
@@ -23,14 +23,16 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-int write_end = -1;
-
-void on_signal(int signal) {
-  const int saved = errno;
-  const char number = static_cast<char>(signal);
-  // A full pipe already holds a signal; nothing more to say.
-  [[maybe_unused]] const ssize_t written = write(write_end, &number, 1);
-  errno = saved;
+// Those not ignored at the start: a held signal would not be ignored any more.
+sigset_t termination_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kSignals) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) sigaddset(&set, signal);
+  }
+  return set;
 }
 
 // Every box (the unsaved-rows box, an error box, a message, the file dialog) is left
@@ -52,36 +54,24 @@ void close_without_answers() {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
-  read_end_ = ends[0];
-  write_end = ends[1];
-  auto* notifier = new QSocketNotifier(read_end_, QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] { read_pipe(); });
+void TerminationSignals::hold() {
+  const sigset_t set = termination_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  // One handler at a time, so that the pipe has the signals in the order they came.
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
-  }
+TerminationSignals::TerminationSignals() {
+  hold();
+  const sigset_t set = termination_set();
+  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("signalfd failed");
+  auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { read_signals(); });
 }
 
 TerminationSignals::~TerminationSignals() {
-  for (const int signal : kSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == on_signal) std::signal(signal, SIG_DFL);
-  }
-  close(write_end);
-  write_end = -1;
-  close(read_end_);
+  close(fd_);
+  const sigset_t set = termination_set();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int TerminationSignals::exec() {
@@ -93,17 +83,16 @@ int TerminationSignals::exec() {
 }
 
 int TerminationSignals::received() {
-  read_pipe();
+  read_signals();
   return received_;
 }
 
-void TerminationSignals::read_pipe() {
-  char numbers[16];
-  ssize_t n = 0;
+void TerminationSignals::read_signals() {
+  signalfd_siginfo info{};
   bool any = false;
-  while ((n = read(read_end_, numbers, sizeof numbers)) > 0) {
+  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     if (received_ == 0) {
-      received_ = numbers[0];
+      received_ = static_cast<int>(info.ssi_signo);
       QCoreApplication::instance()->installEventFilter(this);
     }
     any = true;
@@ -129,11 +118,11 @@ void TerminationSignals::end_process(int signal, int status) {
   std::fflush(nullptr);
   if (status != 0) std::_Exit(status);
   std::signal(signal, SIG_DFL);
+  raise(signal);  // held: it waits until released
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   std::_Exit(128 + signal);
 }
 
