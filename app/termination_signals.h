@@ -4,7 +4,8 @@
 // in order instead of at once, so the running trial still gets its row and the summary
 // is printed. A logout may leave nobody at the screen: from the first signal on no box
 // waits for an answer. The signals are held (blocked) in every thread and read in the
-// GUI thread's event loop, one after the other, in the order they came.
+// GUI thread's event loop, one after the other: the first one read is the first that
+// came (of two that came at once, the lower number).
 #include <QObject>
 
 class QEvent;
