@@ -175,8 +175,10 @@ std::string help_text() {
          "On exit with --log, a summary of the constant error per condition is printed,\n"
          "of the finished trials: with a setting, and not broken off by the closing\n"
          "window in a plan.\n"
-         "With --log, SIGTERM, SIGINT and SIGHUP close the window like its close button:\n"
-         "the running trial gets its row and the summary is printed.\n"
+         "With --log, SIGTERM, SIGINT and SIGHUP, and the loss of the display, end the\n"
+         "program within a moment, with nobody to answer: the running trial gets its row,\n"
+         "every box closes unanswered, rows that still cannot be written are printed on\n"
+         "standard error, and the summary is printed.\n"
          "\n"
          "With --plan, the parameter boxes and the shape choice take the plan's values and\n"
          "are locked; the label under the buttons shows the trial's number in the plan.\n"
@@ -184,10 +186,10 @@ std::string help_text() {
          "\n"
          "Exit status: 0 when the window is closed or the list printed; 2 for a bad\n"
          "command line, a plan or record file that cannot be used, or a run that cannot\n"
-         "be resumed; 1 when no window can be shown or the list cannot be written; 3 when\n"
-         "rows could not be written at exit (they are then printed on standard error).\n"
-         "Closed by a signal, the program then ends by that signal (status 128+N in the\n"
-         "shell).\n";
+         "be resumed; 1 when no window can be shown, the display was lost or the list\n"
+         "cannot be written; 3 when rows could not be written at exit (they are then\n"
+         "printed on standard error). Closed by a signal, the program then ends by that\n"
+         "signal (status 128+N in the shell).\n";
 }
 
 std::string program_version() { return std::string(version::program()); }

@@ -13,6 +13,7 @@
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/lost_display.h"
 #include "app/main_window.h"
 #include "app/plan_run.h"
 #include "app/recording.h"
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
   }
   baldwin::prepare_platform_environment();
   int status = 0;
-  int stopped_by = 0;
   {
     // Qt's own options never reach the application: the command line is ours alone.
     int no_arguments = 1;
+    // Before Qt starts its threads, which would otherwise take them.
+    if (command.options.log_path) baldwin::TerminationSignals::hold();
     baldwin::begin_display_check();
     QApplication app(no_arguments, argv);
     baldwin::end_display_check();
@@ -66,22 +68,26 @@ int main(int argc, char** argv) {
     baldwin::set_up_application(app);
 
     TForm1 Form1;
-    // Without --log the signals keep their default action.
+    // Without --log the signals keep their default action, and a lost display ends the
+    // program as Qt ends it.
     std::optional<baldwin::TerminationSignals> stop_signals;
+    std::optional<baldwin::LostDisplay> lost_display;
     if (recording) {
       recording->attach(Form1);
       stop_signals.emplace();
+      lost_display.emplace([&] {
+        const int finished = recording->finish(Form1, std::cout, std::cerr, [] { return true; });
+        return finished != 0 ? finished : baldwin::kExitNoDisplay;
+      });
     }
     start_up(Form1);
     note_if_off_screen(Form1, std::cerr);
-    // A signal during the window's creation has already ended the loop it came in.
-    status = stop_signals && stop_signals->received() != 0 ? 0 : app.exec();
-    if (recording) {
-      stopped_by = stop_signals->received();
-      status = recording->finish(Form1, std::cout, std::cerr, stopped_by != 0);
-    }
+    if (!recording) return app.exec();
+    stop_signals->exec();
+    status = recording->finish(Form1, std::cout, std::cerr, [&] { return stop_signals->received() != 0; });
+    // Ended by a signal, the program goes at once, with no more work for the display
+    // (which a logout may be taking away); unwritten rows say more than the signal.
+    if (const int signal = stop_signals->received()) baldwin::TerminationSignals::end_process(signal, status);
   }
-  // Unwritten rows say more than the signal.
-  if (stopped_by != 0 && status == 0) baldwin::TerminationSignals::reraise(stopped_by);
   return status;
 }

@@ -244,11 +244,11 @@ std::string run_lock_path(const std::string& log_path) { return log_path + ".loc
 
 plan::Starts window_starts() { return {stored_text_value("Edit4"), stored_text_value("Edit13")}; }
 
-std::string plan_refusal_for_version(const std::string& path, int version) {
+std::string plan_refusal_for_version(const std::string& path, int version, std::string_view advice) {
   if (version >= record::kPlanRecordVersion) return {};
   return path + ": the file is a record of version " + std::to_string(version) +
-         ", whose columns cannot tie a row to a plan (it has no plan_file, plan_position and the like); "
-         "give a new file to --log for a run of a plan";
+         ", whose columns cannot tie a row to a plan (it has no plan_file, plan_position and the like); " +
+         std::string(advice);
 }
 
 std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t clock_seed, std::ostream& err) {

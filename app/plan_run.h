@@ -57,7 +57,10 @@ std::optional<PlanRun> prepare_plan_run(const Options& options, std::uint32_t cl
 // The lock file of the record at `log_path`: the same path with ".lock" added.
 std::string run_lock_path(const std::string& log_path);
 
-// Why a record file of `version` cannot take the rows of a plan (empty: it can).
-std::string plan_refusal_for_version(const std::string& path, int version);
+// Why a record file of `version` cannot take the rows of a plan (empty: it can), ending
+// with `advice`, what to do instead.
+inline constexpr std::string_view kNewLogAdvice = "give a new file to --log for a run of a plan";
+std::string plan_refusal_for_version(const std::string& path, int version,
+                                     std::string_view advice = kNewLogAdvice);
 
 }  // namespace baldwin

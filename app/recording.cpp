@@ -27,12 +27,10 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
     if (recording->file_.set_aside()) err << "baldwin: " << recording->file_.set_aside_note() << "\n";
     // Checked before the window too; a file made meanwhile by another program is
     // refused here, untouched.
-    if (recording->plan_) {
-      const std::string refusal = plan_refusal_for_version(recording->file_.path(), recording->file_.version());
-      if (!refusal.empty()) {
-        err << "baldwin: " << refusal << "\n";
-        return nullptr;
-      }
+    const std::string refusal = recording->refusal_for(recording->file_, kNewLogAdvice);
+    if (!refusal.empty()) {
+      err << "baldwin: " << refusal << "\n";
+      return nullptr;
     }
     if (!recording->file_.locked()) {
       err << "baldwin: warning: " << recording->file_.path()
@@ -55,15 +53,25 @@ void Recording::attach(TForm1& form) {
   if (plan_) form.follow_plan(*plan_);
 }
 
-int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal) {
+std::string Recording::refusal_for(const record::RecordFile& file, std::string_view advice) const {
+  return plan_ ? plan_refusal_for_version(file.path(), file.version(), advice) : std::string();
+}
+
+int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, const Unattended& unattended) {
   form.end_recording();
-  record::RowsKept where;
-  where.path = file_.path();
-  if (!stopped_by_signal) save_unsaved_rows(where);
-  where.unwritten = file_.kept_rows();
-  out << record::summary(recorder_.finished(), where) << std::flush;
-  if (where.unwritten == 0) return 0;
-  err << "baldwin: " << where.unwritten << " row(s) could not be written to " << file_.path()
+  where_.path = file_.path();
+  save_unsaved_rows(unattended);
+  if (unattended() && file_.kept_rows() > 0) {
+    try {
+      file_.retry();
+    } catch (const record::CannotWriteRecord&) {
+    } catch (const record::CannotUseFile&) {
+    }
+  }
+  where_.unwritten = file_.kept_rows();
+  out << record::summary(recorder_.finished(), where_) << std::flush;
+  if (where_.unwritten == 0) return 0;
+  err << "baldwin: " << where_.unwritten << " row(s) could not be written to " << file_.path()
       << "; here they are:\n"
       << record::header_line(file_.version());
   for (const record::TrialRow& row : file_.kept()) err << record::format_row(row, file_.version());
@@ -71,10 +79,13 @@ int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, bool s
   return kExitRowsUnwritten;
 }
 
-void Recording::save_unsaved_rows(record::RowsKept& where) {
+void Recording::save_unsaved_rows(const Unattended& unattended) {
   std::string problem = file_.problem().text;
-  while (file_.kept_rows() > 0) {
-    switch (ask_about_unsaved_trials(file_.kept_rows(), problem)) {
+  while (file_.kept_rows() > 0 && !unattended()) {
+    const std::optional<UnsavedTrialsChoice> choice = ask_about_unsaved_trials(file_.kept_rows(), problem);
+    // Closed without a choice: only the program's end does that.
+    if (!choice) continue;
+    switch (*choice) {
       case UnsavedTrialsChoice::retry:
         try {
           file_.retry();
@@ -85,13 +96,20 @@ void Recording::save_unsaved_rows(record::RowsKept& where) {
         }
         break;
       case UnsavedTrialsChoice::save_elsewhere: {
+        // A file chosen is written to even if the end came meanwhile: it takes a moment.
         const std::string other = choose_file_for_unsaved_trials(file_.path());
         if (other.empty()) break;
         try {
           record::RecordFile elsewhere(other, io_);
+          // The start's rule: rows of a plan never go under a header without its columns.
+          const std::string refusal = refusal_for(elsewhere, "choose a new file or one that has them");
+          if (!refusal.empty()) {
+            problem = "ファイル " + other + " に保存できません（" + refusal + "）";
+            break;
+          }
           elsewhere.append(file_.kept());
-          where.other_path = other;
-          where.saved_elsewhere += file_.kept_rows();
+          where_.other_path = other;
+          where_.saved_elsewhere += file_.kept_rows();
           file_.forget_kept();
         } catch (const record::CannotWriteRecord& e) {
           problem = e.problem().text;

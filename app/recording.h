@@ -3,6 +3,7 @@
 // The record of a run started with --log: the file, opened before the window, the
 // recorder the window feeds, and, once the window has closed, the rows the disk did not
 // take and the summary.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,21 +32,31 @@ class Recording {
 
   // The seed, the recorder and any plan go to the window; before start_up.
   void attach(TForm1& form);
+  // Says whether nobody may be there to answer a box any more (a signal came).
+  using Unattended = std::function<bool()>;
+
   // After the window has closed: the last trial's row; while rows are not on the disk,
   // the box that offers a retry or another file; the summary on out, and any row still
   // unwritten on err. Returns the exit status: 0, or kExitRowsUnwritten if rows are lost.
-  // After a signal no box is shown: nobody may be there to answer it.
-  int finish(TForm1& form, std::ostream& out, std::ostream& err, bool stopped_by_signal = false);
+  // Once `unattended` says so, no box is shown and one that is open is given up: the
+  // rows get one more attempt at the record, and what it does not take is printed. May be
+  // called again while a box of an earlier call is open (the display is gone): it goes
+  // on with what is left.
+  int finish(TForm1& form, std::ostream& out, std::ostream& err, const Unattended& unattended = [] { return false; });
 
  private:
   Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan);
-  void save_unsaved_rows(record::RowsKept& where);
+  void save_unsaved_rows(const Unattended& unattended);
+  // Why `file` cannot take the rows of this run (empty: it can): a record of a version
+  // without the plan's columns, for a run of a plan.
+  std::string refusal_for(const record::RecordFile& file, std::string_view advice) const;
 
   fileio::FileIo& io_;
   record::RecordFile file_;
   record::TrialRecorder recorder_;
   std::optional<std::uint32_t> seed_;
   std::optional<PlanRun> plan_;
+  record::RowsKept where_;  // the rows saved elsewhere so far
 };
 
 }  // namespace baldwin

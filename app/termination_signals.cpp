@@ -2,12 +2,19 @@
 #include "app/termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace baldwin {
@@ -16,67 +23,107 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-int write_end = -1;
+// Those not ignored at the start: a held signal would not be ignored any more.
+sigset_t termination_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kSignals) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) sigaddset(&set, signal);
+  }
+  return set;
+}
 
-void on_signal(int signal) {
-  const int saved = errno;
-  const char number = static_cast<char>(signal);
-  // A full pipe already holds a signal; nothing more to say.
-  [[maybe_unused]] const ssize_t written = write(write_end, &number, 1);
-  errno = saved;
+// Every box (the unsaved-rows box, an error box, a message, the file dialog) is left
+// without an answer, every menu closed, then the window: whoever waited on them goes on,
+// knowing that nobody answered.
+void close_without_answers() {
+  for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i) {
+    QApplication::activePopupWidget()->close();
+  }
+  QList<QPointer<QDialog>> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box->isVisible()) boxes.append(box);
+  }
+  for (const QPointer<QDialog>& box : boxes) {
+    if (box) box->reject();
+  }
+  QApplication::closeAllWindows();
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
-  read_end_ = ends[0];
-  write_end = ends[1];
-  auto* notifier = new QSocketNotifier(read_end_, QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] { read_pipe(); });
+void TerminationSignals::hold() {
+  const sigset_t set = termination_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
-  }
+TerminationSignals::TerminationSignals() {
+  hold();
+  const sigset_t set = termination_set();
+  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("signalfd failed");
+  auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { read_signals(); });
 }
 
 TerminationSignals::~TerminationSignals() {
-  for (const int signal : kSignals) {
-    struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == on_signal) std::signal(signal, SIG_DFL);
+  close(fd_);
+  const sigset_t set = termination_set();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+int TerminationSignals::exec() {
+  if (received() != 0) return 0;
+  in_loop_ = true;
+  const int status = QApplication::exec();
+  in_loop_ = false;
+  return status;
+}
+
+int TerminationSignals::received() {
+  read_signals();
+  return received_;
+}
+
+void TerminationSignals::read_signals() {
+  signalfd_siginfo info{};
+  bool any = false;
+  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (received_ == 0) {
+      received_ = static_cast<int>(info.ssi_signo);
+      QCoreApplication::instance()->installEventFilter(this);
+    }
+    any = true;
   }
-  close(write_end);
-  write_end = -1;
-  close(read_end_);
+  if (!any) return;
+  close_without_answers();
+  // Also ends the loop of any other box or menu. Only while the application's loop runs:
+  // afterwards it would end every loop started later at once.
+  if (in_loop_) QCoreApplication::exit(0);
 }
 
-void TerminationSignals::read_pipe() {
-  char numbers[16];
-  const ssize_t n = read(read_end_, numbers, sizeof numbers);
-  if (n <= 0 || received_ != 0) return;
-  received_ = numbers[0];
-  // The ordinary close; exit() as well, because it also ends the loop of an open error
-  // box and works while the window is still being created.
-  QApplication::closeAllWindows();
-  QCoreApplication::exit(0);
+bool TerminationSignals::eventFilter(QObject* watched, QEvent* event) {
+  // A box opened after a signal (by an event already on its way) closes at once.
+  if (event->type() == QEvent::Show) {
+    if (auto* box = qobject_cast<QDialog*>(watched); box != nullptr && box->isWindow()) {
+      QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+  return false;
 }
 
-void TerminationSignals::reraise(int signal) {
+void TerminationSignals::end_process(int signal, int status) {
+  std::fflush(nullptr);
+  if (status != 0) std::_Exit(status);
   std::signal(signal, SIG_DFL);
+  raise(signal);  // held: it waits until released
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::_Exit(128 + signal);
 }
 
 }  // namespace baldwin

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Recording through the window: trials driven with keys and clicks and the rows they
 // leave, trials whose start failed, rows the disk refused, the label that names the
-// file, and that recording changes nothing that is drawn.
+// file, that recording changes nothing that is drawn, and the close: the box for rows
+// not on the disk, answered or left to a signal.
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,12 +15,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 
+#include "app/plan_run.h"
 #include "app/recording.h"
+#include "app/termination_signals.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 #include "support/faulty_io.h"
@@ -347,41 +353,57 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
 class WindowClose : public WindowTest {
  protected:
   struct Answer {
-    const char* button;           // retry, save_elsewhere or discard
-    std::function<void()> first;  // what the user does before clicking it
+    const char* button;           // retry, save_elsewhere or discard; none: nobody answers
+    std::function<void()> first;  // what the user does before clicking it (the box is open_box)
   };
 
   void before_create(TForm1& f) override {
-    baldwin::Options options;
     options.log_path = path;
     options.observer = "P01";
     options.seed = 0;
-    recording = baldwin::Recording::open(options, err, disk);
+    recording = baldwin::Recording::open(options, err, disk, std::move(plan));
     ASSERT_TRUE(recording) << err.str();
     recording->attach(f);
   }
 
   // Closes the window and finishes the record as the program does, answering the boxes
-  // that come up in turn; a box more than answers is answered with discard.
-  int close_and_answer(std::vector<Answer> answers) {
+  // that come up in turn; a box more than answers is answered with discard. A file
+  // dialog gets other_path, or, while `in_file_dialog` is set, that is called instead.
+  int close_and_answer(std::vector<Answer> answers, const baldwin::Recording::Unattended& unattended = [] {
+    return false;
+  }) {
     QTimer poll;
+    QElapsedTimer unanswered;  // since a box was left to the program's end
     QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (unanswered.isValid()) {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !unanswered.hasExpired(10000)) return;
+        ADD_FAILURE() << "a box still waits 10 s after nobody answers any more";
+        if (auto* discard = modal->findChild<QPushButton*>("discard")) return discard->click();
+        return modal->reject();
+      }
       if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        if (in_file_dialog) {
+          unanswered.start();
+          return std::exchange(in_file_dialog, nullptr)();
+        }
         // As its Save or Cancel button does; an empty other_path cancels.
         if (other_path.empty()) return static_cast<QDialog*>(dialog)->reject();
         dialog->selectFile(QString::fromStdString(other_path));
         return static_cast<QDialog*>(dialog)->accept();
       }
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || box->objectName() != "UnsavedTrialsBox" || !box->isVisible()) return;
+      if (box == nullptr || box->objectName() != "UnsavedTrialsBox" || !box->isVisible() || box == open_box) return;
+      open_box = box;
       boxes.push_back(box->text());
       const Answer answer = boxes.size() <= answers.size() ? answers[boxes.size() - 1] : Answer{"discard", {}};
       if (answer.first) answer.first();
+      if (answer.button == nullptr) return unanswered.start();
       box->findChild<QPushButton*>(answer.button)->click();
     });
     poll.start(5);
     form->close();
-    return recording->finish(*form, out, err);
+    return recording->finish(*form, out, err, unattended);
   }
 
   void refused_trials(int n) {
@@ -406,9 +428,13 @@ class WindowClose : public WindowTest {
   TempFolder dir;
   std::string path = dir.at("trials.csv");
   std::string other_path = dir.at("elsewhere.csv");
+  std::function<void()> in_file_dialog;
   FaultyIo disk;
+  baldwin::Options options;
+  std::optional<baldwin::PlanRun> plan;  // given to the record when set before open()
   std::ostringstream out, err;
   std::vector<QString> boxes;
+  QPointer<QMessageBox> open_box;  // the box being answered
   std::unique_ptr<baldwin::Recording> recording;
 };
 
@@ -490,6 +516,123 @@ TEST_F(WindowClose, AFileDeletedDuringTheSessionLosesNoRow) {
   EXPECT_EQ(trials_in(other_path), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(first_line(out), "baldwin: 4 trials: 1 written to " + path + ", 3 saved to " + other_path);
 }
+
+// Escape and the title bar's close leave the box as it is: only its buttons choose, so
+// nothing is retried or given up that nobody chose.
+TEST_F(WindowClose, TheBoxStaysUntilOneOfItsButtonsIsChosen) {
+  open();
+  refused_trials(1);
+  bool stayed = false;
+  const int status = close_and_answer({{"discard", [&] {
+                                          QTest::keyClick(open_box, Qt::Key_Escape);
+                                          QCloseEvent title_bar_close;  // as the window manager sends it
+                                          QApplication::sendEvent(open_box->windowHandle(), &title_bar_close);
+                                          QApplication::processEvents();
+                                          stayed = open_box->isVisible();
+                                        }}});
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(boxes.size(), 1u) << "a retry nobody chose brought the box back";
+  EXPECT_EQ(status, baldwin::kExitRowsUnwritten);
+}
+
+// With a plan, a file chosen for the rows must have the plan's columns, as at the start:
+// an older record is refused in the box and left as it is, and the rows wait for another
+// choice.
+TEST_F(WindowClose, RowsOfAPlanAreNeverSavedIntoAnOlderRecord) {
+  write_text(dir.at("design.csv"), "shape,figure_size,test_length\nsquare,40,60\n");
+  options.plan_path = dir.at("design.csv");
+  options.log_path = path;
+  options.observer = "P01";
+  plan = baldwin::prepare_plan_run(options, 0, err);
+  ASSERT_TRUE(plan) << err.str();
+  const std::vector<std::string> older = {dir.at("version1.csv"), dir.at("version2.csv")};
+  for (int version : {1, 2}) write_text(older[version - 1], record::header_line(version));
+  open();
+  refused_trials(1);
+  std::vector<Answer> answers;
+  for (const std::string& file : older) answers.push_back({"save_elsewhere", [this, file] { other_path = file; }});
+  answers.push_back({"save_elsewhere", [this] {
+                       other_path = dir.at("new.csv");
+                       disk.fail_after = SIZE_MAX;
+                     }});
+  const int status = close_and_answer(answers);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  for (int version : {1, 2}) {
+    const QString text = boxes[static_cast<std::size_t>(version)];
+    EXPECT_TRUE(text.contains(QString::fromStdString("ファイル " + older[version - 1] + " に保存できません")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a record of version %1").arg(version))) << text.toStdString();
+    EXPECT_EQ(read_text(older[version - 1]), record::header_line(version));
+  }
+  const std::vector<Row> saved = read_rows_with_python(dir.at("new.csv"));
+  ASSERT_EQ(saved.size(), 2u);
+  for (const Row& row : saved) {
+    EXPECT_EQ(row.at("plan_file"), "design.csv");
+    EXPECT_EQ(row.at("plan_trials"), "2");
+  }
+}
+
+// A signal (a logout, say) while the box or its file dialog is open: it closes, no box
+// comes back, the rows get one more attempt and what that does not take is printed. A
+// second signal changes nothing.
+struct SignalCase {
+  const char* name;
+  bool in_file_dialog;  // the signal comes while the file dialog is open, not the box
+  bool room_made;       // the disk takes rows again by then
+  int times;  // signals sent
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowCloseBySignal : public WindowClose, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(WindowCloseBySignal, NoBoxWaitsOnceASignalCame) {
+  const SignalCase& c = GetParam();
+  open();
+  refused_trials(2);
+  baldwin::TerminationSignals stop;
+  const auto send = [this, &c] {
+    if (c.room_made) disk.fail_after = SIZE_MAX;
+    for (int i = 0; i < c.times; ++i) std::raise(SIGTERM);
+  };
+  Answer answer{nullptr, send};  // no click: the signal comes while the box waits
+  if (c.in_file_dialog) {
+    answer = {"save_elsewhere", {}};
+    in_file_dialog = send;
+  }
+  const int status = close_and_answer({answer}, [&] { return stop.received() != 0; });
+  EXPECT_EQ(stop.received(), SIGTERM);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  if (c.room_made) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(trials_in(path), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(first_line(out), "baldwin: 3 trials recorded in " + path);
+    EXPECT_EQ(err.str(), "");
+  } else {
+    EXPECT_EQ(status, baldwin::kExitRowsUnwritten);
+    EXPECT_TRUE(trials_in(path).empty());
+    EXPECT_EQ(first_line(out), "baldwin: 3 trials: 0 written to " + path + ", 3 not written");
+    // After the message line, the header and the rows of trials 1 to 3 (the third field).
+    std::istringstream printed(err.str());
+    std::vector<std::string> trials;
+    std::string line;
+    std::getline(printed, line);
+    EXPECT_EQ(line, "baldwin: 3 row(s) could not be written to " + path + "; here they are:");
+    while (std::getline(printed, line)) {
+      const std::size_t second = line.find(',', line.find(',') + 1);
+      trials.push_back(line.substr(second + 1, line.find(',', second + 1) - second - 1));
+    }
+    EXPECT_EQ(trials, (std::vector<std::string>{"trial", "1", "2", "3"})) << err.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowCloseBySignal,
+    ::testing::Values(SignalCase{"in_the_box", false, false, 1}, SignalCase{"room_made_meanwhile", false, true, 1},
+                      SignalCase{"in_the_file_dialog", true, false, 1}, SignalCase{"twice", false, false, 2}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace test_support

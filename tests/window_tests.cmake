@@ -65,3 +65,11 @@ set_tests_properties(window_small_screen PROPERTIES TIMEOUT 120)
 add_test(NAME record_locale_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_locale_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_locale_xvfb PROPERTIES TIMEOUT 120 COST 5)
+
+# Ended with nobody at the screen (signals, the X server gone) at five moments, one test
+# each so that they run side by side.
+foreach(moment trial error_box unsaved_box file_dialog plan_complete)
+  add_test(NAME record_shutdown_xvfb_${moment}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_shutdown_test.sh $<TARGET_FILE:baldwin> ${moment})
+  set_tests_properties(record_shutdown_xvfb_${moment} PROPERTIES TIMEOUT 180 COST 20)
+endforeach()
