@@ -59,3 +59,9 @@ set_tests_properties(window_title_c_locale PROPERTIES TIMEOUT 60)
 add_test(NAME window_small_screen
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/small_screen_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(window_small_screen PROPERTIES TIMEOUT 120)
+
+# The tests on a real display server, which timing could break: `ctest -L real_window`
+# picks them, for scripts/stress-tests.sh.
+set_tests_properties(window_real_xvfb window_xwayland window_scale_environment window_no_display
+                     plan_resume_xvfb record_kill_xvfb record_signal_xvfb window_title_c_locale
+                     window_small_screen PROPERTIES LABELS real_window)
