@@ -39,9 +39,9 @@ end_window_test() {
 start_private_display() {
   local number_file n='' screen=${1:-1280x1024} dpi=${2:-} deadline=$((SECONDS + PATIENCE))
   number_file=$(mktemp)
-  # -noreset: a server resets when its last client leaves, and turns away a client that
-  # connects meanwhile (the next program, after one was killed: "Can't open display");
-  # a reset would also drop the resolution set below. -ardelay: a key does not repeat
+  # -noreset: a server resets when its last client leaves, and a client that connects
+  # meanwhile can be turned away (the next program, right after one was killed: "Can't
+  # open display"); a reset would also drop the resolution set below. -ardelay: a key does not repeat
   # however long a busy machine keeps xdotool between its press and its release.
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -noreset -ardelay 60000 -nolisten tcp \
     3>"$number_file" >/dev/null 2>&1 &
