@@ -166,6 +166,7 @@ wait_for_stimulus() {
       echo "$differing pixels of the $4 stimulus on screen differ from the renderer's (length $5)" >&2
       return 1
     fi
-    sleep 0.1
+    # Not oftener: each look starts three ImageMagick programs beside the program.
+    sleep 0.5
   done
 }
