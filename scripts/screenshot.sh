@@ -17,6 +17,8 @@ trap cleanup EXIT
 start_private_display
 start_program "$program"
 xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+wait_for_stimulus "$APP_WINDOW" "$(dirname "$program")/baldwin-render" "$work" test 60
 import -window "$APP_WINDOW" "$out"
 echo "$out"

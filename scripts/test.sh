@@ -4,10 +4,14 @@
 # UndefinedBehaviorSanitizer) and runs all tests in both, builds the web plugin with its
 # WebAssembly module and tests it in headless chromium and firefox-esr, installs the
 # Debian package of the plain build and starts it (as root), then runs the fuzz targets
-# for a short, bounded time, side by side. Exits non-zero on the first failure.
+# for a short, bounded time, side by side. Exits non-zero on the first failure; at its end
+# it says how many tests ran in each part and names each one skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# What each part ran and skipped, read at the end.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 
 jobs=2
 # The real-window tests spend most of their time waiting for the display: one test more
@@ -23,7 +27,7 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DBALDWIN_HARDENING=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$test_jobs"
+ctest --test-dir build --output-on-failure -j"$test_jobs" --output-junit "$results/plain.xml"
 
 echo "== web plugin: WebAssembly build and browser tests"
 # The browsers are Debian's chromium and firefox-esr; the npm packages must not download one.
@@ -31,16 +35,19 @@ echo "== web plugin: WebAssembly build and browser tests"
   export PUPPETEER_SKIP_DOWNLOAD=1
   npm ci --no-audit --no-fund
   npm run build
-  npm test )
+  # Not on a terminal, node --test writes TAP, which ends with the counts.
+  npm test | tee "$results/web.tap" )
 
 # The package step mostly waits for dpkg, so it runs beside the sanitizer build.
 package_log=$(mktemp)
+package_skipped=()
 if [ "$(id -u)" -eq 0 ]; then
   bash tests/package_test.sh build >"$package_log" 2>&1 &
   package_pid=$!
 else
   echo "skipped: installing a package needs root" >"$package_log"
   package_pid=
+  package_skipped=(--skipped "Debian package test" "installing a package needs root")
 fi
 
 echo "== sanitizer build"
@@ -64,7 +71,7 @@ fuzz_build_pid=$!
 
 echo "== sanitizer tests"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --output-junit "$results/sanitizer.xml"
 
 echo "== fuzzing, ${fuzz_seconds} s per target, the targets side by side"
 fuzz_build_status=0
@@ -93,4 +100,6 @@ for entry in "${pids[@]}"; do
 done
 rm -rf "$fuzz_logs"
 [ "$failed" -eq 0 ]
+python3 scripts/test-summary.py --junit "plain build" "$results/plain.xml" \
+  --junit "sanitizer build" "$results/sanitizer.xml" --tap "browser" "$results/web.tap" "${package_skipped[@]}"
 echo "== all tests passed in ${SECONDS} s"

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -31,6 +30,7 @@
 #include "support/bmp_file.h"
 #include "support/faulty_io.h"
 #include "support/file_bytes.h"
+#include "support/needs_root.h"
 #include "support/temp_folder.h"
 #include "raster/canvas.h"
 #include "stimulus/shape.h"
@@ -302,7 +302,7 @@ std::string attribute_x(const std::string& path) {
 // Each save case as an unprivileged user (or root, where said): whether the file is
 // replaced by a new one or written in place, what it keeps, and what is left beside it.
 TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the files of other users";
+  SKIP_UNLESS_ROOT("to make the files of other users");
   enum Result { kReplaced, kInPlace, kRefused };
   enum Extra {
     kPlain,
@@ -346,14 +346,15 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
   // The other file system that bind-mounted files come from.
   const std::string elsewhere = at("elsewhere");
   ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
-  const bool mounted = ::mount("tmpfs", elsewhere.c_str(), "tmpfs", 0, "size=4m") == 0;
+  ASSERT_EQ(::mount("tmpfs", elsewhere.c_str(), "tmpfs", 0, "size=4m"), 0)
+      << "cannot mount a tmpfs: " << std::strerror(errno);
   struct Unmount {
     std::vector<std::string> paths;
     ~Unmount() {
       for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::umount(p->c_str());
     }
   } unmount;
-  if (mounted) unmount.paths.push_back(elsewhere);
+  unmount.paths.push_back(elsewhere);
   int n = 0;
   for (const Case& c : cases) {
     const std::string folder = at("case" + std::to_string(n++));
@@ -369,10 +370,6 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
     }
     std::string target = file_folder + "/stimulus.bmp";
     const std::string file = c.extra == kBindMounted ? elsewhere + "/case" + std::to_string(n) : target;
-    if (c.extra == kBindMounted && !mounted) {
-      std::cout << "skipped, no mounting here: " << c.what << "\n";
-      continue;
-    }
     std::set<std::string> names;
     const bool existing = c.file_mode != 0;
     if (existing) {
@@ -395,12 +392,10 @@ TEST_F(SaveTest, EachCaseReplacesOrWritesInPlaceKeepingWhatTheFileIs) {
       ASSERT_NE(acl, nullptr);
       const bool set = ::acl_set_file(target.c_str(), ACL_TYPE_ACCESS, acl) == 0 &&
                        ::setxattr(target.c_str(), "user.x", "kept", 4, 0) == 0;
+      const int error = errno;
       ::acl_free(acl);
-      if (!set) {
-        ASSERT_TRUE(errno == ENOTSUP) << c.what << ": " << std::strerror(errno);
-        std::cout << "skipped, no ACLs or user attributes on this file system: " << c.what << "\n";
-        continue;
-      }
+      // A folder whose file system has none (a TMPDIR elsewhere can give one that has).
+      ASSERT_TRUE(set) << c.what << ": no ACL or user attribute in " << folder << ": " << std::strerror(error);
     }
     if (linked) {
       const std::string link = folder + "/stimulus.bmp";
@@ -579,9 +574,9 @@ TEST_F(SaveTest, ShortAndInterruptedWritesAreCarriedOn) {
 TEST_F(SaveTest, RunningOutOfSpaceOnARealDisk) {
   const std::string small = at("small");
   fs::create_directory(small);
-  if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "needs root to mount a small tmpfs";
-  }
+  SKIP_UNLESS_ROOT("to mount a small tmpfs");
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k"), 0)
+      << "cannot mount a tmpfs: " << std::strerror(errno);
   struct Unmount {
     std::string path;
     ~Unmount() { ::umount(path.c_str()); }
@@ -611,9 +606,7 @@ TEST_F(SaveTest, ALinkIsFollowedToItsFile) {
 }
 
 TEST_F(SaveTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
-  if (!fs::is_character_file("/dev/null") || !fs::is_character_file("/dev/full")) {
-    GTEST_SKIP() << "no /dev/null or /dev/full";
-  }
+  ASSERT_TRUE(fs::is_character_file("/dev/null") && fs::is_character_file("/dev/full")) << "no /dev/null or /dev/full";
   fileio::write_file_safely("/dev/null", bytes_);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_THROW(fileio::write_file_safely("/dev/full", bytes_), fileio::StreamWriteError);
@@ -640,16 +633,18 @@ TEST_F(SaveTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
 // Where the system says why a file cannot be written, that reason is given, not a
 // refusal of rights.
 TEST_F(SaveTest, AReadOnlyMountOrAnImmutableFileGivesItsOwnReason) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount and to mark a file immutable";
+  SKIP_UNLESS_ROOT("to mount and to mark a file immutable");
   const std::string mounted = at("read-only");
   ASSERT_EQ(::mkdir(mounted.c_str(), 0755), 0);
   write_file(mounted + "/stimulus.bmp", old_);
-  ASSERT_EQ(::mount(mounted.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::mount(mounted.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0)
+      << "cannot bind-mount a folder: " << std::strerror(errno);
   struct Unmount {
     std::string path;
     ~Unmount() { ::umount(path.c_str()); }
   } unmount{mounted};
-  ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << "cannot make a mount read-only: " << std::strerror(errno);
 
   const std::string immutable = at("immutable.bmp");
   write_file(immutable, old_);
@@ -657,6 +652,7 @@ TEST_F(SaveTest, AReadOnlyMountOrAnImmutableFileGivesItsOwnReason) {
   int flags = 0;
   const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
                       (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  const int mark_error = marked ? 0 : errno;
   struct Unmark {
     int fd;
     ~Unmark() {
@@ -685,7 +681,8 @@ TEST_F(SaveTest, AReadOnlyMountOrAnImmutableFileGivesItsOwnReason) {
   }
   EXPECT_EQ(read_file(mounted + "/stimulus.bmp"), old_);
   EXPECT_EQ(read_file(immutable), old_);
-  if (!marked) GTEST_SKIP() << "the file system takes no immutable flag; the read-only mount was checked";
+  EXPECT_TRUE(marked) << "chattr +i " << immutable << ": " << std::strerror(mark_error)
+                      << " (the read-only mount was checked)";
 }
 
 }  // namespace

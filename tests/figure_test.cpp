@@ -187,13 +187,14 @@ TEST(TrialRandom, SeedIsMillisecondsSinceMidnight) {
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 86400000);
   };
-  const std::uint32_t before = now_of_day();
-  const std::uint32_t seed = stimulus::seed_from_clock();
-  const std::uint32_t after = now_of_day();
-  if (before <= after) {  // not across midnight
-    EXPECT_GE(seed, before);
-    EXPECT_LE(seed, after);
-  }
+  std::uint32_t before = 0, seed = 0, after = 0;
+  do {  // again if midnight passed meanwhile, which it cannot do twice
+    before = now_of_day();
+    seed = stimulus::seed_from_clock();
+    after = now_of_day();
+  } while (after < before);
+  EXPECT_GE(seed, before);
+  EXPECT_LE(seed, after);
 }
 
 TEST(Adjustment, ValueIsTheReadingOrZero) {

@@ -19,11 +19,15 @@ check=$1 build=$(realpath "$2") source=$(realpath "$3") id=$4
 stage=$build/install-stage
 usr=$stage/usr
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Every `cmake --install` of the build rewrites its one install_manifest.txt: an install
+# holds this lock until it has what it needs of that file, so that another run on the
+# same build (a second ctest, a stress run) cannot swap it underneath.
+install_lock=$build/install_manifest.lock
 
 case $check in
 stage)
   rm -rf "$stage"
-  DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+  DESTDIR=$stage flock "$install_lock" cmake --install "$build" --prefix /usr >/dev/null
   ;;
 files)
   expected=$(sed "s/@APP_ID@/$id/" "$source/tests/data/installed_files.txt" | sort)
@@ -49,14 +53,15 @@ home)
   home=$(mktemp -d)
   trap 'rm -rf "$home"' EXIT
   prefix="$home/Lab User/.local"
-  cmake --install "$build" --prefix "$prefix" >/dev/null
+  flock "$install_lock" sh -c 'cmake --install "$1" --prefix "$2" >/dev/null && cp "$1/install_manifest.txt" "$3"' \
+    sh "$build" "$prefix" "$home/install_manifest.txt"
   entry=$prefix/share/applications/$id.desktop
   desktop-file-validate "$entry" || fail "desktop-file-validate"
   exec_line=$(grep '^Exec=' "$entry")
   [ "$exec_line" = "Exec=\"$prefix/bin/baldwin\"" ] || fail "$exec_line is not the installed program, quoted"
   "$prefix/bin/baldwin" --version >/dev/null || fail "the installed program does not run"
   # The README's way to remove it.
-  xargs -d '\n' rm -f <"$build/install_manifest.txt"
+  xargs -d '\n' rm -f <"$home/install_manifest.txt"
   left=$(find "$prefix" -type f -o -type l)
   [ -z "$left" ] || fail "left after removing by install_manifest.txt: $left"
   ;;

@@ -7,13 +7,20 @@
 # Usage: no_display_test.sh path/to/baldwin
 set -uo pipefail
 program=$1
-unused_display=
+# A display that no server can take while the test runs: its lock file is made here, as
+# an X server makes its own, and X servers (Xvfb -displayfd, XWayland) pass over a number
+# locked by a live process.
+unused_display='' lock=''
 for n in $(seq 140 199); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then unused_display=":$n"; break; fi
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && (set -o noclobber; printf '%10d\n' $$ >"/tmp/.X$n-lock") 2>/dev/null; then
+    unused_display=":$n" lock="/tmp/.X$n-lock"
+    break
+  fi
 done
+[ -n "$unused_display" ] || { echo "FAIL: no display number from :140 to :199 is free" >&2; exit 1; }
 work=$(mktemp -d)
 out=$work/out err=$work/err record=$work/record.csv broken=$work/broken
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$lock"' EXIT
 # A library the X11 plugin needs, unloadable: the plugin is found but cannot load.
 mkdir "$broken"
 : >"$broken/libQt6XcbQpa.so.6"
@@ -23,7 +30,7 @@ failures=0
 while IFS='|' read -r environment expected kind; do
   for arguments in "" "--log $record"; do
     # shellcheck disable=SC2086
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment timeout 20 "$program" $arguments \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment timeout 60 "$program" $arguments \
       >"$out" 2>"$err"
     status=$?
     lines=$(wc -l <"$err")

@@ -23,7 +23,6 @@ start_private_display
 ups_of() { echo $(($1 % 3 + 1)); }  # presses of Up in the trial at a position
 next_trial() {  # Button1, 153 x 41 at (848, 580)
   xdotool mousemove $((x + 848 + 76)) $((y + 580 + 20)) click 1
-  sleep 0.3
 }
 run_trials() {  # from position $1 to $2, each set and ended with 次の試行
   local p
@@ -36,10 +35,10 @@ run_trials() {  # from position $1 to $2, each set and ended with 次の試行
 start_program "$program" --log "$log" --observer P01 --plan "$plan" --repetitions 2 >"$work/out1.txt"
 read -r x y _ _ < <(window_geometry "$APP_WINDOW")
 xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
 run_trials 1 $((killed_in - 1))
 xdotool key Up
-sleep 0.3
+# Killed once the last trial ended is on the disk: the header and its row.
+wait_for_lines "$log" "$killed_in" || fail "$(($(wc -l <"$log") - 1)) rows, not $((killed_in - 1)), after $((killed_in - 1)) trials"
 kill -KILL "$APP_PID"
 wait "$APP_PID" || true
 APP_PID=
@@ -49,13 +48,14 @@ APP_PID=
 start_program "$program" --log "$log" --observer P01 --plan "$plan" --resume >"$work/out2.txt"
 read -r x y _ _ < <(window_geometry "$APP_WINDOW")
 xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
 run_trials "$killed_in" 12
-# The closing message has the focus: Return answers it.
-sleep 0.5
+# Return answers the closing message, once it is there and has the focus.
+box=$(wait_for_windows "$APP_PID" 2 | grep -vx "$APP_WINDOW" | head -n 1) || true
+[ -n "$box" ] || fail "no closing message after the last trial"
+xdotool windowfocus --sync "$box"
 xdotool key Return
 status=0
-timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "the window did not close after the last trial"
+wait_for_exit "$APP_PID" || fail "the window did not close after the last trial"
 wait "$APP_PID" || status=$?
 APP_PID=
 [ "$status" -eq 0 ] || fail "exit status $status after the plan's end"

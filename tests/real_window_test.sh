@@ -23,6 +23,8 @@ read -r x y w h < <(window_geometry "$APP_WINDOW")
 echo "window at ($x, $y), client $w x $h"
 [ "$x $y" = "4 12" ] || fail "window at ($x, $y), expected (4, 12)"
 [ "$w $h" = "1008 699" ] || fail "client area $w x $h, expected 1008 x 699"
+# Painted: the test stimulus is the renderer's (L 60, S 80, square).
+wait_for_stimulus "$APP_WINDOW" "$renderer" "$work" test 60 || fail "the window does not show the test stimulus"
 
 # Row 200 of the comparison image (Image2 at 512, 56 in the client area, 400 wide) as
 # one character per pixel: '#' black, '.' anything else.
@@ -40,13 +42,12 @@ centre_run() {
   echo $((right - left + 1))
 }
 
-xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
 before=$(comparison_row before)
 [ ${#before} -eq 400 ] || fail "could not read row 200 of the comparison (${#before} pixels)"
+xdotool windowfocus --sync "$APP_WINDOW"
 xdotool key Up
-sleep 0.5
-after=$(comparison_row after)
+row_changed() { after=$(comparison_row after); [ "$after" != "$before" ]; }
+wait_until row_changed || fail "Up changed nothing on screen"
 run_before=$(centre_run "$before")
 run_after=$(centre_run "$after")
 black_before=$(tr -cd '#' <<<"$before" | wc -c)
@@ -61,13 +62,11 @@ echo "black run through the centre: $run_before -> $run_after; black pixels in t
 saved="$work/saved/stimulus.bmp"
 mkdir "$work/saved"
 xdotool mousemove $((x + 680 + 100)) $((y + 644 + 13)) click 1
-sleep 0.2
 xdotool key ctrl+a
 xdotool type --delay 5 "$saved"
-sleep 0.2
 xdotool mousemove $((x + 680 + 78)) $((y + 584 + 18)) click 1
-for _ in $(seq 1 50); do [ -e "$saved" ] && break; sleep 0.1; done
-[ -e "$saved" ] || fail "no file at $saved after the click on テスト刺激を保存"
+# The file takes its name only once it is complete.
+wait_until test -e "$saved" || fail "no file at $saved after the click on テスト刺激を保存"
 "$renderer" --stimulus test --length 60 --size 80 --shape square -o "$work/rendered.bmp" >/dev/null
 cmp "$saved" "$work/rendered.bmp" || fail "the saved file differs from the renderer's"
 [ "$(ls -A "$work/saved")" = "stimulus.bmp" ] || fail "more than the file in its folder: $(ls -A "$work/saved")"
@@ -75,7 +74,7 @@ echo "saved $(stat -c %s "$saved") bytes, equal to the renderer's test stimulus"
 
 xdotool key alt+c
 status=0
-timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "Alt+C did not end the program"
+wait_for_exit "$APP_PID" || fail "Alt+C did not end the program"
 wait "$APP_PID" || status=$?
 APP_PID=
 [ "$status" -eq 0 ] || fail "exit code $status"

@@ -8,6 +8,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 screenshot=${2:-}
+renderer=$(dirname "$program")/baldwin-render
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 
@@ -19,12 +20,13 @@ start_private_display
 start_program "$program" --log "$log" --observer "kill, \"test\"" --seed 7 >"$work/out1.txt"
 read -r x y _ _ < <(window_geometry "$APP_WINDOW")
 xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
-[ -z "$screenshot" ] || import -window "$APP_WINDOW" "$screenshot"
+if [ -n "$screenshot" ]; then
+  wait_for_stimulus "$APP_WINDOW" "$renderer" "$work" test 60 || fail "the window is not painted"
+  import -window "$APP_WINDOW" "$screenshot"
+fi
 
 next_trial() {  # Button1, 153 x 41 at (848, 580)
   xdotool mousemove $((x + 848 + 76)) $((y + 580 + 20)) click 1
-  sleep 0.3
 }
 ups=(3 5 2)
 for n in "${ups[@]}"; do
@@ -32,7 +34,8 @@ for n in "${ups[@]}"; do
   next_trial
 done
 xdotool key Up Up
-sleep 0.3
+# Killed once the third trial is on the disk: the header and three rows.
+wait_for_lines "$log" 4 || fail "$(($(wc -l <"$log") - 1)) rows after three trials"
 kill -KILL "$APP_PID"
 status=0
 wait "$APP_PID" || status=$?
@@ -62,12 +65,10 @@ PY
 
 start_program "$program" --log "$log" --observer P02 >"$work/out2.txt"
 xdotool windowfocus --sync "$APP_WINDOW"
-sleep 0.3
 xdotool key Up
-sleep 0.2
 xdotool key alt+c
 status=0
-timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "Alt+C did not end the program"
+wait_for_exit "$APP_PID" || fail "Alt+C did not end the program"
 wait "$APP_PID" || status=$?
 APP_PID=
 [ "$status" -eq 0 ] || fail "exit status $status after Alt+C"

@@ -20,6 +20,7 @@
 #include "record/record_file.h"
 #include "record/trial_row.h"
 #include "support/other_program.h"
+#include "support/needs_root.h"
 #include "support/record_files.h"
 #include "support/temp_folder.h"
 
@@ -118,7 +119,8 @@ TEST(SharedRecord, TwoProgramsStartingTogetherWriteOneHeader) {
 TEST(SharedRecord, AFullDiskCutsOnlyTheRowItCouldNotFinish) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  SKIP_UNLESS_ROOT("to mount a small tmpfs");
+  ASSERT_TRUE(disk.mounted()) << disk.failure();
   const std::string path = dir.at("small/r.csv");
   // A's rows are longer than B's, so that A's is the one that does not fit.
   OtherProgram a(path, std::string(120, 'A'), make_row), b(path, "B", make_row);
@@ -158,7 +160,8 @@ TEST(SharedRecord, AFullDiskCutsOnlyTheRowItCouldNotFinish) {
 TEST(SharedRecord, AHalfRowThatCannotBeCutStopsTheWriting) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  SKIP_UNLESS_ROOT("to mount a small tmpfs");
+  ASSERT_TRUE(disk.mounted()) << disk.failure();
   const std::string path = dir.at("small/r.csv");
   const std::string long_a(120, 'A');
   OtherProgram a(path, long_a, make_row), b(path, "B", make_row);

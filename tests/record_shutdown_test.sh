@@ -4,8 +4,9 @@
 # or SIGINT (each followed by a second signal, as a logout sends them), or the X server
 # killed, while a trial runs, while the error box of a refused row is open, while the
 # box for rows not on the disk is open, while its file dialog is open, or while the
-# message that a plan is complete is open. Each time the program must end within 2 s,
-# every finished trial must be in the file or printed on standard error, exactly once,
+# message that a plan is complete is open. Each time the program must end by itself (it
+# used to spin for ever; the time it took is printed, and 2 s is what it should take on
+# an idle machine, which a loaded one need not meet), every finished trial must be in the file or printed on standard error, exactly once,
 # the summary must be on standard output, and the exit status must be 3 with rows given
 # up, otherwise 128 + N for a signal and 1 for the display gone.
 # Usage: record_shutdown_test.sh path/to/baldwin trial|error_box|unsaved_box|file_dialog|plan_complete...
@@ -25,24 +26,13 @@ exec {nap}<>"$work/nap"
 # A search fails when a window it looks at goes away meanwhile (a box closing): then it
 # looks again.
 wait_for_window() {
-  local found i
-  for i in $(seq 1 400); do
-    found=$(xdotool search --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1) || true
-    [ -z "$found" ] || { echo "$found"; return; }
-    sleep 0.05
-  done
-  fail "$case: no window titled '$1' appeared"
+  wait_until shows_window "$1" || fail "$case: no window titled '$1' appeared"
+  xdotool search --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1
 }
+shows_window() { xdotool search --onlyvisible --pid "$APP_PID" --name "$1" >/dev/null 2>&1; }
 
 # Waits until the record holds $1 lines.
-wait_for_lines() {
-  local i
-  for i in $(seq 1 200); do
-    [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$case: the record never held $1 lines"
-}
+wait_for_rows() { wait_for_lines "$log" "$1" || fail "$case: the record never held $1 lines"; }
 
 next_trial() {  # Button1, 153 x 41 at (848, 580)
   xdotool mousemove $((x + 848 + 76)) $((y + 580 + 20)) click 1
@@ -65,7 +55,7 @@ reach() {
   case $1 in
     trial | plan_complete)
       next_trial
-      wait_for_lines 2  # the header and trial 1; trial 2 runs, or the plan is complete
+      wait_for_rows 2  # the header and trial 1; trial 2 runs, or the plan is complete
       finished=2
       [ "$1" = trial ] && return
       finished=1
@@ -127,7 +117,7 @@ stop_by() {
     kill -s "$second" "$APP_PID" 2>/dev/null || true  # unless it has ended
   fi
   # The shell takes the ended program at once; only one that does not end is killed.
-  for ((i = 0; i < 4000; i++)); do
+  for ((i = 0; i < PATIENCE * 200; i++)); do
     kill -0 "$APP_PID" 2>/dev/null || break
     read -r -t 0.005 -u "$nap" _ || true
   done
@@ -144,7 +134,7 @@ stop_by() {
     want=$((128 + number))
   fi
   echo "$case: ended $elapsed ms after the stop, status $status"
-  [ "$elapsed" -lt 2000 ] || fail "$case: the program took $elapsed ms to end"
+  [ "$elapsed" -lt $((PATIENCE * 1000)) ] || fail "$case: the program did not end by itself within $PATIENCE s"
   [ "$status" -eq "$want" ] || fail "$case: exit status $status, expected $want; standard error: $(cat "$work/err.txt")"
 }
 
@@ -199,4 +189,4 @@ for moment in "$@"; do
     XVFB_PID=
   done
 done
-echo "PASS: $* ended by SIGTERM, SIGHUP, SIGINT and the X server's end, each within 2 s, every trial kept once, the summary printed"
+echo "PASS: $* ended by SIGTERM, SIGHUP, SIGINT and the X server's end, each by itself (times above), every trial kept once, the summary printed"

@@ -7,6 +7,7 @@
 # Usage: record_signal_test.sh path/to/baldwin
 set -euo pipefail
 program=$(realpath "$1")
+renderer=$(dirname "$program")/baldwin-render
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_common.sh"
 
@@ -16,25 +17,25 @@ trap end_window_test EXIT
 start_private_display
 
 # Starts a recording run on $log with seed 7 (starts 30, then 150), sets one setting
-# (3 x Up, 次の試行) and presses Up $1 times in the second trial.
+# (3 x Up, 次の試行) and presses Up $ups times in the second trial; returns once the
+# comparison on screen shows them all, so that a signal comes after them.
 run_two_trials() {
   start_program "$@" --log "$log" --observer P01 --seed 7 >"$work/out.txt"
   read -r x y _ _ < <(window_geometry "$APP_WINDOW")
   xdotool windowfocus --sync "$APP_WINDOW"
-  sleep 0.3
   xdotool key Up Up Up
   xdotool mousemove $((x + 848 + 76)) $((y + 580 + 20)) click 1  # Button1
-  sleep 0.3
   local i
   for ((i = 0; i < ups; i++)); do xdotool key Up; done
-  sleep 0.3
+  wait_for_stimulus "$APP_WINDOW" "$renderer" "$work" comparison $((150 + ups)) ||
+    fail "the comparison does not show $ups presses of Up in the second trial"
 }
 
 # Sends the signal and waits for the program; the exit status must be 128 + N.
 stop_with() {
   local signal=$1 status=0
   kill -s "$signal" "$APP_PID"
-  timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "SIG$signal did not end the program"
+  wait_for_exit "$APP_PID" || fail "SIG$signal did not end the program"
   wait "$APP_PID" || status=$?
   APP_PID=
   [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "exit status $status after SIG$signal"
@@ -78,28 +79,23 @@ log="$work/box.csv"
 ups=4
 run_two_trials "$program"
 xdotool mousemove $((x + 680 + 100)) $((y + 644 + 13)) click 1  # Edit3
-sleep 0.2
 xdotool key ctrl+a
 xdotool type --delay 5 "$work/missing/stimulus.bmp"
 xdotool mousemove $((x + 680 + 78)) $((y + 584 + 18)) click 1  # Button3
-windows=0
-for _ in $(seq 1 50); do
-  windows=$(xdotool search --onlyvisible --pid "$APP_PID" '' 2>/dev/null | wc -l) || true
-  [ "$windows" -ge 2 ] && break
-  sleep 0.1
-done
-[ "$windows" -ge 2 ] || fail "no error box after the save to a missing folder"
+wait_for_windows "$APP_PID" 2 >/dev/null || fail "no error box after the save to a missing folder"
 stop_with TERM
 check_record TERM
 echo "SIGTERM with the error box open: the row and the summary"
 
-# Started with SIGHUP ignored, the program goes on after one.
+# Started with SIGHUP ignored, the program goes on after one: it has not taken the
+# signal over, and the SIGTERM after it, not the SIGHUP, ends it.
 log="$work/nohup.csv"
 ups=1
 run_two_trials nohup "$program"
+hup_bit=$((1 << ($(kill -l HUP) - 1)))
+(( 0x$(sed -n 's/^SigIgn:\t//p' "/proc/$APP_PID/status") & hup_bit )) ||
+  fail "the program started under nohup no longer ignores SIGHUP"
 kill -s HUP "$APP_PID"
-sleep 0.5
-kill -0 "$APP_PID" 2>/dev/null || fail "SIGHUP ended a program started under nohup"
 stop_with TERM
 check_record TERM
 echo "PASS: SIGTERM, SIGINT and SIGHUP during a trial left its row and the summary, also with an error box open; nohup kept SIGHUP ignored"

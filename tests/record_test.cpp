@@ -21,6 +21,7 @@
 #include "record/trial_recorder.h"
 #include "record/trial_row.h"
 #include "support/faulty_io.h"
+#include "support/needs_root.h"
 #include "support/record_files.h"
 #include "support/temp_folder.h"
 
@@ -746,7 +747,8 @@ TEST(RecordFile, ALockLostDuringTheRunIsToldAtOnceAndOnce) {
 TEST(RecordFile, AFullTmpfsLosesNoRowOnceSpaceReturns) {
   test_support::TempFolder dir;
   test_support::SmallDisk disk(dir.at("small"));
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  SKIP_UNLESS_ROOT("to mount a small tmpfs");
+  ASSERT_TRUE(disk.mounted()) << disk.failure();
   const std::string path = dir.at("small/r.csv");
   RecordFile file(path);
   disk.fill();

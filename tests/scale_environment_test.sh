@@ -18,12 +18,13 @@ failures=0
 for setting in QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=2; do
   (cd "$work" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$setting" "$program") &
   APP_PID=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) || true
-  sleep 0.5
+  window=$(find_window "$APP_PID")
   size=none differing=none
   if [ -n "$window" ]; then
     size=$(window_size "$window")
-    differing=$(test_stimulus_difference "$window" "$renderer" "$work")
+    # Once painted; a picture that stays other than the renderer's says how.
+    wait_for_stimulus "$window" "$renderer" "$work" test 60 2>/dev/null || true
+    differing=$(stimulus_difference "$window" "$renderer" "$work" test 60)
   fi
   kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
   APP_PID=

@@ -19,7 +19,7 @@ while IFS='|' read -r screen dpi client expected; do
   start_private_display "$screen" "$dpi"
   (cd "$work" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" 2>"$work/err") &
   APP_PID=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) || true
+  window=$(find_window "$APP_PID")
   size=none
   [ -n "$window" ] && size=$(window_size "$window")
   kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true

@@ -37,11 +37,13 @@ TEST_F(WindowTest, OpensWithBothStimuliDrawnAndTheAdjustmentFocused) {
 
 TEST_F(WindowTest, TheFirstTrialDrawsFromTheClockAtCreation) {
   const auto now = [] { return QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay(); };
-  const int before = now();
-  form = std::make_unique<TForm1>(96);
-  start_up(*form);
-  const int after = now();
-  if (after < before) GTEST_SKIP() << "midnight passed";
+  int before = 0, after = 0;
+  do {  // again if midnight passed meanwhile, which it cannot do twice
+    before = now();
+    form = std::make_unique<TForm1>(96);
+    start_up(*form);
+    after = now();
+  } while (after < before);
   // One draw from the seed: milliseconds since midnight UTC, read during creation.
   std::vector<int> seeds;
   for (int ms = before; ms <= after; ++ms) {

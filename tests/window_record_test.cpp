@@ -27,6 +27,7 @@
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 #include "support/faulty_io.h"
+#include "support/needs_root.h"
 #include "support/record_files.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -254,7 +255,8 @@ TEST_F(WindowRecord, ARefusedLastRowOpensNoErrorBox) {
 
 TEST_F(WindowRecord, AFullTmpfsShowsTheErrorBoxAndLosesNoRow) {
   SmallDisk small(dir.at("small"));
-  if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  SKIP_UNLESS_ROOT("to mount a small tmpfs");
+  ASSERT_TRUE(small.mounted()) << small.failure();
   path = dir.at("small/trials.csv");
   open();
   small.fill();

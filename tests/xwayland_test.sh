@@ -24,28 +24,27 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/weston.log" ] && tail -n 20 "$work/wes
 
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY QT_QPA_PLATFORM
+# The log is there before weston starts: the background shell opens it only later.
+: >"$work/weston.log"
 weston --backend=headless-backend.so --xwayland --socket=wayland-baldwin-test \
-  --width=1280 --height=1024 --idle-time=0 >"$work/weston.log" 2>&1 &
+  --width=1280 --height=1024 --idle-time=0 >>"$work/weston.log" 2>&1 &
 WESTON_PID=$!
-for _ in $(seq 1 100); do
+xwayland_listens() {
   display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
-  [ -n "$display" ] && break
-  kill -0 "$WESTON_PID" 2>/dev/null || fail "weston ended"
-  sleep 0.1
-done
-[ -n "$display" ] || fail "weston started no XWayland"
+  [ -n "$display" ] || ! kill -0 "$WESTON_PID" 2>/dev/null
+}
+wait_until xwayland_listens || fail "weston started no XWayland within $PATIENCE s"
+[ -n "$display" ] || fail "weston ended"
 export WAYLAND_DISPLAY=wayland-baldwin-test DISPLAY=$display
 echo "weston headless, XWayland on $DISPLAY"
 
 (cd "$work" && exec "$program") &
 APP_PID=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$APP_PID" --name '特殊実験' | head -n 1) || true
+window=$(find_window "$APP_PID")
 [ -n "$window" ] || fail "the program's window did not appear"
-sleep 0.5
 size=$(window_size "$window")
 echo "window $window, client $size"
 [ "$size" = 1008x699 ] || fail "client area $size, expected 1008x699"
 
-differing=$(test_stimulus_difference "$window" "$renderer" "$work")
-echo "test stimulus on screen against the renderer's: $differing pixels differ"
-[ "$differing" = 0 ] || fail "the test stimulus on screen is not the renderer's"
+wait_for_stimulus "$window" "$renderer" "$work" test 60 || fail "the test stimulus on screen is not the renderer's"
+echo "test stimulus on screen: the renderer's, pixel for pixel"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,11 +85,13 @@ class SmallDisk {
   explicit SmallDisk(const std::string& where) : path_(where) {
     std::filesystem::create_directories(path_);
     mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) failure_ = std::string("cannot mount a tmpfs at ") + path_ + ": " + std::strerror(errno);
   }
   ~SmallDisk() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
+  const std::string& failure() const { return failure_; }
   // Fills what is left with a file of its own; removing it gives the space back.
   void fill() {
     std::ofstream out(filler(), std::ios::binary);
@@ -106,6 +109,7 @@ class SmallDisk {
   std::string filler() const { return path_ + "/filler"; }
   std::string path_;
   bool mounted_ = false;
+  std::string failure_;
 };
 
 }  // namespace test_support
