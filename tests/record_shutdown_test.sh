@@ -27,9 +27,12 @@ exec {nap}<>"$work/nap"
 # looks again.
 wait_for_window() {
   wait_until shows_window "$1" || fail "$case: no window titled '$1' appeared"
-  xdotool search --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1
+  echo "$shown"
 }
-shows_window() { xdotool search --onlyvisible --pid "$APP_PID" --name "$1" >/dev/null 2>&1; }
+shows_window() {
+  shown=$(xdotool search --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1) || true
+  [ -n "$shown" ]
+}
 
 # Waits until the record holds $1 lines.
 wait_for_rows() { wait_for_lines "$log" "$1" || fail "$case: the record never held $1 lines"; }
