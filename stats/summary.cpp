@@ -6,7 +6,7 @@
 
 namespace stats {
 
-const std::array<Unit, 2> kUnits = {{
+const std::array<Unit, kUnitCount> kUnits = {{
     {"px",
      [](const record::TrialRow& row) -> std::optional<double> {
        const std::optional<std::int64_t> px = record::constant_error_px(row);

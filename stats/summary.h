@@ -27,8 +27,8 @@ struct Unit {
   std::string_view name;
   std::optional<double> (*constant_error)(const record::TrialRow&);
 };
-extern const std::array<Unit, 2> kUnits;
 inline constexpr std::size_t kUnitCount = 2;
+extern const std::array<Unit, kUnitCount> kUnits;  // px, pct
 
 // Where the comparison started: below the test (ascending), above it (descending), or at
 // it (neither; such a trial counts only among all of a cell's).

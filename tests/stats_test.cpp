@@ -162,7 +162,7 @@ void expect_settings(const stats::Settings& got, const Expected& want, const std
 // circle 57, and 70 in a plan's trial the closing window broke off. P02: square 62
 // (record) and 58 (web); circle 52 and 60, and a row without a final length (web); square
 // 190 at test length 200, started at the test length: neither ascending nor descending.
-TEST(Summary, HandTableOfARecordAndAWebTable) {
+TEST(StatsSummary, HandTableOfARecordAndAWebTable) {
   std::vector<record::TrialRow> rows;
   for (const char* name : {"stats_record.csv", "stats_web.csv"}) {
     const stats::TrialsRead read = stats::read_trials(file(name));
