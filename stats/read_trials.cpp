@@ -15,7 +15,7 @@ TrialsRead from_record(std::string_view bytes) {
   TrialsRead read;
   record::RecordRead record = record::read_record(bytes);
   if (!record.contents) {
-    read.problem = "the file " + record.problem;
+    read.problem = "the file exists and " + record.problem + "; " + record.remedy;
     return read;
   }
   for (record::ReadRow& row : record.contents->rows) read.rows.push_back(std::move(row.row));

@@ -135,6 +135,14 @@ TEST(ReadTrials, RecordsByTheRecordReader) {
   EXPECT_EQ(read.unread[0].reason, "34 fields where the header has 33");
   EXPECT_EQ(read.unread[1].line, 9);
   EXPECT_EQ(read.unread[1].reason, "the file ends inside it, before its line end");
+
+  // Saved again as Shift_JIS by a spreadsheet: refused as the record's reader refuses it.
+  std::string shift_jis = record;
+  shift_jis.replace(shift_jis.find("\nP02") + 1, 3, "\x82\xa0");
+  EXPECT_TRUE(stats::read_trials(shift_jis).problem.starts_with(
+      "the file exists and is a baldwin record saved again as Shift_JIS text, by a spreadsheet perhaps (line 9 is "
+      "Shift_JIS, not UTF-8), and a record takes only UTF-8; convert it to UTF-8 first"))
+      << stats::read_trials(shift_jis).problem;
 }
 
 struct Expected {

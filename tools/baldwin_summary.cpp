@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--conditions") {
       conditions = true;
-    } else if (arg.starts_with("-") && arg != "-") {
+    } else if (arg.starts_with("-")) {
       std::cerr << "baldwin-summary: unknown option '" << arg << "'\n" << "Try 'baldwin-summary --help'.\n";
       return 2;
     } else {
