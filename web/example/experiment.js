@@ -8,7 +8,9 @@
 // row twice (as --repetitions 2 gives it), each repetition in its own order drawn from the
 // seed. The plan is read and ordered by the desktop program's own code (in the plugin's
 // module): `baldwin --plan plan.csv --repetitions 2 --seed N --list` lists the same run.
-const plan = { file: "plan.csv", repetitions: 2, order: "random" };
+// `file` names the plan in the data and messages, as the desktop record does; `url` is where
+// the page fetches it (a full address where it lies elsewhere, as on Cognition.run).
+const plan = { file: "plan.csv", url: "plan.csv", repetitions: 2, order: "random" };
 // <script src="experiment.js" data-save-url="save.php"> saves each trial on the lab's server.
 const saveUrl = document.currentScript?.dataset.saveUrl || null;
 const seedParameter = new URLSearchParams(window.location.search).get("seed");
@@ -23,8 +25,8 @@ const failureHead = (saved) => `<p>申し訳ありません。問題が起きた
 
 /** The plan file's bytes and the SHA-256 that names it in the data ("" where the page has no Web Crypto: plain http). */
 async function fetchPlan() {
-  const response = await fetch(plan.file, { cache: "no-store" });
-  if (!response.ok) throw new Error(`${plan.file}: the server answered ${response.status}`);
+  const response = await fetch(plan.url, { cache: "no-store" });
+  if (!response.ok) throw new Error(`${plan.url}: the server answered ${response.status}`);
   const bytes = new Uint8Array(await response.arrayBuffer());
   const digest = window.crypto?.subtle ? new Uint8Array(await window.crypto.subtle.digest("SHA-256", bytes)) : null;
   const sha256 = digest === null ? "" : [...digest].map((b) => b.toString(16).padStart(2, "0")).join("");
