@@ -18,7 +18,7 @@
 namespace {
 
 // Mirrored in web/src/stimulus_module.ts.
-enum PlanStatus : std::int32_t { kListed = 0, kRefused = 1, kNoMemory = 3 };
+enum PlanStatus : std::int32_t { kListed = 0, kRefused = 1, kNoInput = 2 };
 
 std::unique_ptr<char[]> input;
 std::size_t input_size = 0;
@@ -50,7 +50,7 @@ char* baldwin_plan_input(std::int32_t size) {
 BALDWIN_EXPORT("baldwin_plan_list")
 std::int32_t baldwin_plan_list(std::int32_t name_size, std::uint32_t seed, std::int32_t repetitions,
                                std::int32_t order) {
-  if (!input || name_size < 0 || static_cast<std::size_t>(name_size) > input_size) return kNoMemory;
+  if (!input || name_size < 0 || static_cast<std::size_t>(name_size) > input_size) return kNoInput;
   const std::string_view name(input.get(), static_cast<std::size_t>(name_size));
   const std::string_view bytes(input.get() + name_size, input_size - static_cast<std::size_t>(name_size));
   output.clear();
