@@ -11,6 +11,7 @@
 #include "fileio/file_io.h"
 #include "plan/load_plan.h"
 #include "plan/resume.h"
+#include "plan/trial_list.h"
 #include "record/record_reader.h"
 #include "stimulus/figure.h"
 
@@ -226,14 +227,7 @@ record::PlanPlace PlanRun::place_of(const plan::PlannedTrial& trial) const {
           trial.repetition};
 }
 
-std::string_view start_box_of(const plan::PlannedTrial& trial) {
-  switch (trial.start_from) {
-    case plan::StartFrom::first_box: return "Edit4";
-    case plan::StartFrom::second_box: return "Edit13";
-    case plan::StartFrom::plan_row: return "plan";
-  }
-  return "plan";
-}
+std::string_view start_box_of(const plan::PlannedTrial& trial) { return plan::start_box_name(trial.start_from); }
 
 plan::RunSettings run_settings(const Options& options, std::uint32_t clock_seed) {
   return {options.seed.value_or(clock_seed), options.order.value_or(plan::Order::random),

@@ -18,8 +18,10 @@ import types
 readme, data, program = (os.path.abspath(arg) for arg in sys.argv[1:])
 text = open(readme, encoding="utf-8").read()
 blocks = {lang: re.findall(r"^```" + lang + r"\n(.*?)^```$", text, re.S | re.M) for lang in ("python", "r")}
-assert len(blocks["python"]) == 2 and len(blocks["r"]) == 1, {k: len(v) for k, v in blocks.items()}
-pandas_snippet, plot_snippet = blocks["python"]
+# The third Python snippet, desktop and web data in one frame, runs in the web tests
+# (tests/readme_web_data_test.py), which have a web CSV.
+assert len(blocks["python"]) == 3 and len(blocks["r"]) == 1, {k: len(v) for k, v in blocks.items()}
+pandas_snippet, plot_snippet, _ = blocks["python"]
 r_snippet = blocks["r"][0]
 
 work = tempfile.mkdtemp()

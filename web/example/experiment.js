@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A complete online session of the Baldwin illusion experiment: instructions, full
-// screen, a balanced design in an order drawn from a seed, and every trial saved the moment
-// it ends (inside JATOS, to the lab's server, or in the browser until the CSV is saved at
-// the end). A reload, a closed tab or a crash goes on with the first unfinished trial.
+// screen, the trials of a plan file in an order drawn from a seed, and every trial saved the
+// moment it ends (inside JATOS, to the lab's server, or in the browser until the CSV is saved
+// at the end). A reload, a closed tab or a crash goes on with the first unfinished trial.
 
-// The design: every combination, each twice; each repetition in its own random order.
-const design = {
-  shape: ["square", "circle"],
-  figure_size: [40, 80, 120],
-  start_length: [30, 150],
-  test_length: 60,
-  repetitions: 2,
-};
+// The design: the plan file beside this page, in the desktop program's --plan format, each
+// row twice (as --repetitions 2 gives it), each repetition in its own order drawn from the
+// seed. The plan is read and ordered by the desktop program's own code (in the plugin's
+// module): `baldwin --plan plan.csv --repetitions 2 --seed N --list` lists the same run.
+// `file` names the plan in the data and messages, as the desktop record does; `url` is where
+// the page fetches it (a full address where it lies elsewhere, as on Cognition.run).
+const plan = { file: "plan.csv", url: "plan.csv", repetitions: 2, order: "random" };
 // <script src="experiment.js" data-save-url="save.php"> saves each trial on the lab's server.
 const saveUrl = document.currentScript?.dataset.saveUrl || null;
 const seedParameter = new URLSearchParams(window.location.search).get("seed");
@@ -21,24 +20,34 @@ const page = (html) => {
   content.innerHTML = `<div class="baldwin-example-message">${html}</div>`;
 };
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+const failureHead = (saved) => `<p>申し訳ありません。問題が起きたため、実験を${saved === null ? "開始できませんでした" : "途中で終了しました"}。<br>
+  ${saved === null ? "" : `ここまでの結果（${saved} 試行）を保存しました。`}実験の担当者にお知らせください。</p>`;
 
-/** The run's trials in order: jsPsych's factorial list, each repetition shuffled by the seed. */
-function order(seed) {
-  const conditions = jsPsych.randomization.factorial({
-    shape: design.shape, figure_size: design.figure_size, start_length: design.start_length,
-  });
-  const random = Math.random;
-  jsPsych.randomization.setSeed(String(seed));
-  try {
-    const trials = [];
-    for (let r = 0; r < design.repetitions; r++) {
-      for (const c of jsPsych.randomization.shuffle(conditions)) trials.push({ ...c, test_length: design.test_length });
-    }
-    return trials;
-  } finally {
-    Math.random = random;  // the seed shapes the order only
-  }
+/** The plan file's bytes and the SHA-256 that names it in the data ("" where the page has no Web Crypto: plain http). */
+async function fetchPlan() {
+  const response = await fetch(plan.url, { cache: "no-store" });
+  if (!response.ok) throw new Error(`${plan.url}: the server answered ${response.status}`);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  const digest = window.crypto?.subtle ? new Uint8Array(await window.crypto.subtle.digest("SHA-256", bytes)) : null;
+  const sha256 = digest === null ? "" : [...digest].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return { bytes, sha256 };
 }
+
+/** The run's trials in order, as the desktop program would run them with this seed. */
+const planTrials = (seed) => jsPsychBaldwinAdjustment.planTrials(plan.file, plan.bytes, { seed, repetitions: plan.repetitions, order: plan.order });
+
+// The columns that tie a row to the plan, as the desktop record of a plan run has them.
+const planColumns = (trial) => ({
+  start_box: trial.start_box,
+  plan_file: plan.file,
+  plan_sha256: plan.sha256,
+  plan_order: plan.order,
+  plan_repetitions: plan.repetitions,
+  plan_trials: session.total,
+  plan_position: trial.plan_position,
+  plan_condition: trial.plan_condition,
+  plan_repetition: trial.plan_repetition,
+});
 
 let jsPsych;
 let session;
@@ -55,6 +64,18 @@ async function start() {
       <p class="baldwin-example-detail">${escapeHtml(error)}</p>`);
     return;
   }
+  // A plan that cannot run is refused now, with the desktop program's reason, before any page.
+  let check;
+  try {
+    Object.assign(plan, await fetchPlan());
+    check = planTrials(0);
+    if (check.refusal !== null) throw new Error(check.refusal);
+  } catch (error) {
+    console.error(`baldwin-example: the plan cannot run: ${error.message}`);
+    page(`${failureHead(null)}<p class="baldwin-example-detail">${escapeHtml(error.message)}</p>`);
+    return;
+  }
+  plan.total = check.trials.length;
   try {
     await BaldwinSession.loadJatos();
   } catch (error) {
@@ -63,8 +84,14 @@ async function start() {
   jsPsych = initJsPsych();
   session = BaldwinSession.open({
     study: "baldwin-example",
-    design,
-    order,
+    // Another plan file, or other settings, make another run; the journal keeps the order.
+    design: { plan_file: plan.file, plan: plan.sha256 || new TextDecoder().decode(plan.bytes), repetitions: plan.repetitions, order: plan.order },
+    order: (seed) => {
+      const run = planTrials(seed);
+      if (run.refusal !== null) throw new Error(run.refusal);
+      return run.trials;
+    },
+    columns: jsPsychBaldwinAdjustment.recordColumns(),
     saveUrl,
     seed: seedParameter === null ? null : Number(seedParameter) >>> 0,
   });
@@ -89,7 +116,7 @@ function newTimeline() {
       labelData();
     },
   };
-  const total = design.shape.length * design.figure_size.length * design.start_length.length * design.repetitions;
+  const total = plan.total;
   const instructions = {
     type: jsPsychInstructions,
     pages: [
@@ -149,8 +176,11 @@ function trialsAndEnd() {
     // The figures only while each of their pixels lies on one screen pixel; otherwise a
     // message says what to do (zoom back to 100 %, turn the phone sideways, ...).
     require_exact: true,
-    // Each trial is in the journal (and sent) before the next is drawn.
-    on_finish: (data) => session.record(data),
+    // Each trial is in the journal (and sent) before the next is drawn, with its place in the plan.
+    on_finish: (data) => {
+      Object.assign(data, planColumns(session.next()));
+      session.record(data);
+    },
   };
   const trials = {
     timeline: [trial],
@@ -181,9 +211,7 @@ async function finish() {
        <p><button class="jspsych-btn baldwin-example-download">もう一度ダウンロードする</button></p>`;
   const head = failure === null
     ? "<p>実験は以上です。ご協力ありがとうございました。</p>"
-    : `<p>申し訳ありません。問題が起きたため、実験を途中で終了しました。<br>
-       ここまでの結果（${result.trials} 試行）を保存しました。実験の担当者にお知らせください。</p>
-       <p class="baldwin-example-detail">${escapeHtml(failure)}</p>`;
+    : `${failureHead(result.trials)}<p class="baldwin-example-detail">${escapeHtml(failure)}</p>`;
   const fallback = result.fallback === null ? "" :
     `<p class="baldwin-example-detail">サーバーに保存できなかったため（${escapeHtml(result.fallback)}）、ファイルに保存しました。</p>`;
   page(head + saved + fallback);

@@ -68,9 +68,12 @@ if (!is_dir($dir) && !mkdir($dir, 0770, true) && !is_dir($dir)) {
 }
 $path = $dir . DIRECTORY_SEPARATOR . "baldwin_$run.csv";
 
-function cell(mixed $value): string
+// As the desktop record writes a value: empty for none, the constant error in per cent with
+// its three decimals (the page sends it already rounded to thousandths).
+function cell(string $name, mixed $value): string
 {
     if ($value === null) return '';
+    if ($name === 'constant_error_pct' && (is_int($value) || is_float($value))) return sprintf('%.3F', $value);
     if (is_bool($value)) return $value ? 'true' : 'false';
     return (string)$value;
 }
@@ -105,9 +108,9 @@ foreach ($rows as $old) {
 $missing = $header === null ? array_keys($row) : array_values(array_diff(array_keys($row), $header));
 if ($missing === []) {
     // The usual case: the row's columns are the file's; append it.
-    $line = array_map(fn ($name) => cell($row[$name] ?? null), $header);
+    $line = array_map(fn ($name) => cell($name, $row[$name] ?? null), $header);
     $out = fopen($path, 'a');
-    $written = $out !== false && fputcsv($out, $line, ',', '"', '', "\r\n") !== false
+    $written = $out !== false && fputcsv($out, $line, ',', '"', '', "\n") !== false
         && fflush($out) && fsync($out) && fclose($out);
 } else {
     // A first row, or one with new columns: the whole file is written anew under another
@@ -115,12 +118,12 @@ if ($missing === []) {
     $header = array_merge($header ?? [], $missing);
     $temporary = "$path.tmp";
     $out = fopen($temporary, 'w');
-    $written = $out !== false && fputcsv($out, $header, ',', '"', '', "\r\n") !== false;
+    $written = $out !== false && fputcsv($out, $header, ',', '"', '', "\n") !== false;
     foreach ($rows as $old) {
-        $written = $written && fputcsv($out, array_pad($old, count($header), ''), ',', '"', '', "\r\n") !== false;
+        $written = $written && fputcsv($out, array_pad($old, count($header), ''), ',', '"', '', "\n") !== false;
     }
-    $line = array_map(fn ($name) => cell($row[$name] ?? null), $header);
-    $written = $written && fputcsv($out, $line, ',', '"', '', "\r\n") !== false;
+    $line = array_map(fn ($name) => cell($name, $row[$name] ?? null), $header);
+    $written = $written && fputcsv($out, $line, ',', '"', '', "\n") !== false;
     $written = $written && fflush($out) && fsync($out) && fclose($out) && rename($temporary, $path);
 }
 if (!$written) {

@@ -5,9 +5,10 @@ import { version } from "../package.json";
 import { NotExactReason, sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
 import { defaultNotExactMessages, DisplayGuard, guardCss, NotExactMessages } from "./display_guard";
 import { KeyPresses } from "./key_presses";
-import { behaviourFields, contradictions, maxVisualSteps, observedFields, simulatedBehaviour } from "./simulation";
+import { behaviourFields, contradictions, EndedBy, maxVisualSteps, observedFields, simulatedBehaviour } from "./simulation";
 import { noKeyboardLikely, stepOnPress } from "./step_buttons";
 import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
+import { PlannedTrial, PlanOptions, PlanRun, readPlanList } from "./plan";
 
 const info = <const>{
   name: "baldwin-adjustment",
@@ -174,7 +175,7 @@ const info = <const>{
     ended_at: { type: ParameterType.STRING },
     /** Milliseconds from the figures' appearance to the end of the trial. */
     duration_ms: { type: ParameterType.INT },
-    /** How the trial ended: `"key"` (finish_key) or `"button"`. */
+    /** How the trial ended: `"next_trial"` (the finish button, 次の試行, as the desktop record says) or `"finish_key"` (finish_key; the desktop program has none). */
     ended_by: { type: ParameterType.STRING },
     /** The size of each image in figure pixels. */
     image_width: { type: ParameterType.INT },
@@ -207,6 +208,9 @@ const info = <const>{
 type Info = typeof info;
 
 const shapeIndex = { square: 0, circle: 1 } as const;
+
+// The module, once loadDrawingModule() has loaded it.
+let loadedModule: StimulusModule | null = null;
 
 interface Parameters {
   shape: "square" | "circle";
@@ -306,7 +310,7 @@ interface Outcome {
   down_button_steps: number;
   started_at: Date;
   duration_ms: number;
-  ended_by: "key" | "button";
+  ended_by: EndedBy;
   device_pixel_ratio: number;
   pixel_exact: boolean | null;
   pixel_exact_reason: NotExactReason | null;
@@ -314,29 +318,30 @@ interface Outcome {
   canvas_device_size: { width: number; height: number } | null;
 }
 
+// The columns the desktop record has come first, in its order; the browser's own after them.
 function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
-  const errorPx = o.final_length - p.test_length;
   return {
+    started_at: o.started_at.toISOString(),
+    ended_at: new Date(o.started_at.getTime() + o.duration_ms).toISOString(),
+    duration_ms: o.duration_ms,
     shape: p.shape,
-    figure_size: p.figure_size,
     test_length: p.test_length,
+    figure_size: p.figure_size,
     start_length: p.start_length,
     final_length: o.final_length,
-    constant_error_px: errorPx,
+    constant_error_px: o.final_length - p.test_length,
     constant_error_pct: stimuli.constantErrorPct(o.final_length, p.test_length),
     up_steps: o.up_key_steps + o.up_button_steps,
     down_steps: o.down_key_steps + o.down_button_steps,
+    ended_by: o.ended_by,
+    image_width: p.image_width,
+    image_height: p.image_height,
+    program_version: version,
     up_key_steps: o.up_key_steps,
     down_key_steps: o.down_key_steps,
     up_button_steps: o.up_button_steps,
     down_button_steps: o.down_button_steps,
     adjustment_buttons: p.buttons,
-    started_at: o.started_at.toISOString(),
-    ended_at: new Date(o.started_at.getTime() + o.duration_ms).toISOString(),
-    duration_ms: o.duration_ms,
-    ended_by: o.ended_by,
-    image_width: p.image_width,
-    image_height: p.image_height,
     device_pixel_ratio: o.device_pixel_ratio,
     pixel_exact: o.pixel_exact,
     pixel_exact_reason: o.pixel_exact_reason,
@@ -347,7 +352,6 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
     window_height: window.innerHeight,
     screen_width: window.screen.width,
     screen_height: window.screen.height,
-    program_version: version,
   };
 }
 
@@ -392,6 +396,36 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
   static async loadDrawingModule(): Promise<void> {
     const stimuli = await loadStimulusModule();
     stimuli.draw(Stimulus.Test, 400, 400, 60, 80, shapeIndex.square);
+    loadedModule = stimuli;
+  }
+
+  /**
+   * The trials of a run of a plan file, exactly as the desktop program's `baldwin --plan
+   * FILE --seed N --repetitions N --order O --list` gives them (the same reading of the
+   * file, the same balanced starts, repetitions and order for the same seed), or the
+   * desktop's message refusing the plan (`refusal`, which names the file by `name`).
+   * Needs the module: call after `loadDrawingModule()` has resolved.
+   */
+  static planTrials(name: string, content: string | Uint8Array, options: PlanOptions): PlanRun {
+    const { seed, repetitions = 1, order = "random" } = options;
+    if (!Number.isInteger(seed) || seed < 0 || seed > 0xffffffff) throw new RangeError(`the seed must be a whole number from 0 to 4294967295, not ${seed}`);
+    if (!Number.isInteger(repetitions) || Math.abs(repetitions) > 0x7fffffff) throw new RangeError(`repetitions must be a whole number, not ${repetitions}`);
+    const bytes = typeof content === "string" ? new TextEncoder().encode(content) : content;
+    const listing = BaldwinAdjustmentPlugin.module().planList(name, bytes, seed, repetitions, order);
+    return listing.list === null ? { trials: null, list: null, refusal: listing.refusal } : { trials: readPlanList(listing.list), list: listing.list, refusal: null };
+  }
+
+  /**
+   * The desktop record's column names in its order: the web data's columns of the same
+   * name come first, in this order (the session does so). Needs the module, as planTrials.
+   */
+  static recordColumns(): string[] {
+    return BaldwinAdjustmentPlugin.module().recordColumns();
+  }
+
+  private static module(): StimulusModule {
+    if (loadedModule === null) throw new Error("baldwin-adjustment: call loadDrawingModule() first, and wait for it");
+    return loadedModule;
   }
 
   constructor(private jsPsych: JsPsych) {}
@@ -499,7 +533,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     on_load?.();
 
     return new Promise<Record<string, unknown>>((resolve) => {
-      const finish = (endedBy: "key" | "button") => {
+      const finish = (endedBy: EndedBy) => {
         const duration = performance.now() - startTime;
         // Within the guard time the figures have hardly been seen: a click or press now was
         // meant for the trial before (the second click of a double click).
@@ -535,7 +569,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
           // A held key's repeats from the trial before are not this trial's; a key pressed
           // while the figures are hidden counts as pressed in it, but steps nothing.
           if (!keys.own() || guard?.hidden()) return;
-          if (p.finish_key !== null && this.sameKey(key, p.finish_key)) return finish("key");
+          if (p.finish_key !== null && this.sameKey(key, p.finish_key)) return finish("finish_key");
           step(this.sameKey(key, p.key_longer), "key");
         },
         valid_responses: validKeys,
@@ -544,7 +578,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
         allow_held_key: true,
       });
       button?.addEventListener("click", () => {
-        if (!guard?.hidden()) finish("button");
+        if (!guard?.hidden()) finish("next_trial");
       });
     });
   }
@@ -626,7 +660,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
       load_callback();
       presses.forEach((press, i) => press(Math.max(1, Math.round((duration * (i + 1)) / (presses.length + 1)))));
       // A little after the duration, so that a timer that fires early cannot meet the guard.
-      if (behaviour.ended_by === "key") api.pressKey(p.finish_key!, duration + 2);
+      if (behaviour.ended_by === "finish_key") api.pressKey(p.finish_key!, duration + 2);
       else api.clickTarget(display.querySelector(".baldwin-adjustment-finish")!, duration + 2);
     }).then((record) => (record === undefined ? undefined : honour(record)));
   }
@@ -650,3 +684,4 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
 }
 
 export default BaldwinAdjustmentPlugin;
+export type { PlannedTrial, PlanOptions, PlanRun };

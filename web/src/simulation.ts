@@ -21,9 +21,15 @@ export interface Behaviour {
   down_button_steps: number;
   final_length: number;
   duration_ms: number;
-  ended_by: "key" | "button";
+  ended_by: EndedBy;
   started_at: Date;
 }
+
+/**
+ * How a trial ended: `"next_trial"` by the 次の試行 button, as the desktop record names the
+ * end by that button; `"finish_key"` by the finish key, which the desktop program does not have.
+ */
+export type EndedBy = "next_trial" | "finish_key";
 
 /** Data fields that a simulation may set freely: what the browser would have reported. */
 export const observedFields = new Set([
@@ -110,12 +116,12 @@ export function simulatedBehaviour(
     return "simulation_options.data gives button steps, but the trial shows no adjustment buttons (adjustment_buttons)";
   }
 
-  const endedBy = given.ended_by ?? (t.finish_button_label !== null ? "button" : "key");
-  if (endedBy !== "key" && endedBy !== "button") {
-    return `simulation_options.data.ended_by must be "key" or "button", not ${JSON.stringify(endedBy)}`;
+  const endedBy = given.ended_by ?? (t.finish_button_label !== null ? "next_trial" : "finish_key");
+  if (endedBy !== "next_trial" && endedBy !== "finish_key") {
+    return `simulation_options.data.ended_by must be "next_trial" or "finish_key", not ${JSON.stringify(endedBy)}`;
   }
-  if (endedBy === "key" ? t.finish_key === null : t.finish_button_label === null) {
-    return `simulation_options.data gives ended_by "${endedBy}", but the trial has no finish ${endedBy}`;
+  if (endedBy === "finish_key" ? t.finish_key === null : t.finish_button_label === null) {
+    return `simulation_options.data gives ended_by "${endedBy}", but the trial has no ${endedBy === "finish_key" ? "finish key" : "finish button"}`;
   }
 
   const total = steps.upKey + steps.upButton + steps.downKey + steps.downButton;

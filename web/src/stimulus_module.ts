@@ -2,7 +2,8 @@
 // The project's C++ drawing code, compiled to WebAssembly (web/wasm/stimulus_module.cpp).
 // It draws into its own memory; the page puts the RGBA bytes into a canvas straight from
 // there, and after a step only the part that changed. The constant error in per cent
-// comes from the same module, by the desktop record's rule.
+// comes from the same module, by the desktop record's rule; so do the plans (the reading of
+// a plan file and the order of its trials) and the record's column names.
 import wasmBytes from "../build/wasm/baldwin.wasm";
 
 interface Exports {
@@ -13,7 +14,23 @@ interface Exports {
   baldwin_rgba(image: number): number;
   baldwin_changed_region(image: number): number;
   baldwin_constant_error_pct(finalLength: number, testLength: number): number;
+  baldwin_plan_most_bytes(): number;
+  baldwin_plan_input(size: number): number;
+  baldwin_plan_list(nameSize: number, seed: number, repetitions: number, order: number): number;
+  baldwin_plan_output(): number;
+  baldwin_plan_output_size(): number;
+  baldwin_record_columns(): number;
+  baldwin_record_columns_text(): number;
 }
+
+// The status codes of plan_module.cpp.
+const enum PlanStatus {
+  Listed = 0,
+  Refused = 1,
+}
+
+/** A run of a plan: its list as `baldwin --list` prints it, or why the plan cannot run. */
+export type PlanListing = { list: string; refusal: null } | { list: null; refusal: string };
 
 // The status codes of stimulus_module.cpp.
 const statusMessages: Record<number, string> = {
@@ -70,6 +87,37 @@ export class StimulusModule {
   constantErrorPct(finalLength: number, testLength: number): number | null {
     const pct = this.exports.baldwin_constant_error_pct(finalLength, testLength);
     return Number.isNaN(pct) ? null : pct;
+  }
+
+  /**
+   * The trials of a run of the plan file `bytes` (named `name` in messages), as the
+   * desktop program's `--plan name --seed seed --repetitions repetitions --order order
+   * --list` prints them, or the message with which it refuses the plan (without its
+   * "baldwin: ").
+   */
+  planList(name: string, bytes: Uint8Array, seed: number, repetitions: number, order: "random" | "sequential"): PlanListing {
+    const nameBytes = new TextEncoder().encode(name);
+    // One byte beyond the largest plan is enough for the module to refuse a larger file.
+    const content = bytes.subarray(0, this.exports.baldwin_plan_most_bytes() + 1);
+    const start = this.exports.baldwin_plan_input(nameBytes.length + content.length);
+    if (start === 0) throw new Error("the browser could not give the memory for the plan file");
+    const input = new Uint8Array(this.exports.memory.buffer, start, nameBytes.length + content.length);
+    input.set(nameBytes);
+    input.set(content, nameBytes.length);
+    const status = this.exports.baldwin_plan_list(nameBytes.length, seed >>> 0, repetitions | 0, order === "sequential" ? 1 : order === "random" ? 0 : -1);
+    if (status !== PlanStatus.Listed && status !== PlanStatus.Refused) throw new Error(`the plan could not be read (status ${status})`);
+    const text = this.text(this.exports.baldwin_plan_output(), this.exports.baldwin_plan_output_size());
+    return status === PlanStatus.Listed ? { list: text, refusal: null } : { list: null, refusal: text };
+  }
+
+  /** The desktop record's column names, in its order. */
+  recordColumns(): string[] {
+    const size = this.exports.baldwin_record_columns();
+    return this.text(this.exports.baldwin_record_columns_text(), size).split(",");
+  }
+
+  private text(start: number, size: number): string {
+    return new TextDecoder().decode(new Uint8Array(this.exports.memory.buffer, start, size));
   }
 }
 

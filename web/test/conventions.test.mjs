@@ -18,8 +18,8 @@ const honoured = [
     { final_length: 32, up_steps: 3, up_button_steps: 2, down_key_steps: 1, adjustment_buttons: true }],
   // What the browser reports is taken as given; so are fields of the experiment's own.
   [{ finish_key: "Enter" },
-    { ended_by: "key", up_steps: 0, condition: "A", window_width: 1, pixel_exact: false, pixel_exact_reason: "zoom_changed", hidden_ms: 250 },
-    { ended_by: "key", final_length: 30, condition: "A", window_width: 1, pixel_exact: false, pixel_exact_reason: "zoom_changed", hidden_ms: 250 }],
+    { ended_by: "finish_key", up_steps: 0, condition: "A", window_width: 1, pixel_exact: false, pixel_exact_reason: "zoom_changed", hidden_ms: 250 },
+    { ended_by: "finish_key", final_length: 30, condition: "A", window_width: 1, pixel_exact: false, pixel_exact_reason: "zoom_changed", hidden_ms: 250 }],
 ];
 
 // Data that no trial can have: refused with a message, through the same abort as a bad parameter.
@@ -28,7 +28,8 @@ const impossible = [
   [{}, { final_length: 63, constant_error_pct: 5.5 }, "contradicts the trial: constant_error_pct 5.5 (the trial makes it 5)"],
   [{}, { up_button_steps: 1 }, "the trial shows no adjustment buttons"],
   [{ finish_guard_ms: 500 }, { duration_ms: 100 }, "shorter than finish_guard_ms 500"],
-  [{}, { ended_by: "key" }, 'gives ended_by "key", but the trial has no finish key'],
+  [{}, { ended_by: "finish_key" }, 'gives ended_by "finish_key", but the trial has no finish key'],
+  [{}, { ended_by: "button" }, 'ended_by must be "next_trial" or "finish_key", not "button"'],
 ];
 
 for (const name of browsers) {

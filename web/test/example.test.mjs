@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The example session loses no trial: each is in the journal the moment it ends; a reload
 // and a closed and reopened tab go on at the first unfinished trial of the same run; the
-// CSV at the end holds every planned trial once, in the run's order. A trial that cannot run
+// CSV at the end holds every planned trial once, in the order that the desktop program lists
+// for the run's plan file and seed, written as the desktop record writes its columns (the
+// README's snippet reads it beside a desktop record into one frame). A plan that cannot run
+// is refused with the desktop's message before the first page. A trial that cannot run
 // ends the session with the data so far saved; a browser that cannot run the drawing module
 // is told so before the first page. Inside JATOS (a page under /publix/) the example loads
 // jatos.js itself and appends each trial to the study result as one line of JSON the moment
@@ -9,11 +12,12 @@
 // In chromium only: the session is the same script in either browser, and its long runs
 // are kept to one browser so that the tests stay short.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, startExample } from "./support.mjs";
+import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, runBaldwin, startExample } from "./support.mjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
 const component = "/publix/3f2a/9c1b/";
@@ -113,20 +117,34 @@ describe("chromium only (the session is the same script in firefox; its long run
     const rows = parseCsv(saved.text);
     assert.equal(rows.length, 24);
     assert.deepEqual(rows.map((r) => r.trial), Array.from({ length: 24 }, (_, i) => String(i + 1)));
-    // The run's own order, drawn from its seed when it began and kept through both breaks.
-    const conditions = (list) => list.map((r) => `${r.shape} ${r.figure_size} ${r.start_length} ${r.test_length}`);
-    assert.deepEqual(conditions(rows), conditions(journal.order));
+    // The run's own order, drawn from its seed when it began and kept through both breaks:
+    // the order the desktop program lists for the plan file and that seed.
+    const plan = readFileSync(join(webRoot, "example", "plan.csv"));
+    const list = (order) => {
+      const run = runBaldwin(["--plan", "plan.csv", "--repetitions", "2", "--seed", String(journal.seed), "--order", order, "--list"], { "plan.csv": plan });
+      assert.equal(run.status, 0, run.stderr);
+      return parseCsv(run.stdout);
+    };
+    const planned = list("random");
+    const columns = ["plan_position", "plan_repetition", "plan_condition", "shape", "figure_size", "test_length", "start_length", "start_box", "seed"];
+    const picked = (r) => columns.map((name) => r[name]);
+    assert.equal(planned.length, 24);
+    assert.deepEqual(rows.map(picked), planned.map(picked));
+    const sha256 = execFileSync("sha256sum", ["-b"], { input: plan, encoding: "utf8" }).split(" ")[0];
     for (const [i, r] of rows.entries()) {
       assert.deepEqual([r.observer, r.run_id, r.seed, r.session], ["p01", journal.run_id, String(journal.seed), journal.started_at]);
-      assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "button"]);
+      assert.deepEqual([r.plan_file, r.plan_sha256, r.plan_order, r.plan_repetitions, r.plan_trials], ["plan.csv", sha256, "random", "2", "24"]);
+      assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "next_trial"]);
       assert.deepEqual([r.pixel_exact, r.pixel_exact_reason, r.hidden_ms], ["true", "", "0"]);
       assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
     }
-    // Every combination twice; the order is shuffled (by chance in design order once in about 10^20).
-    const design = [];
-    for (const start of ["30", "150"]) for (const size of ["40", "80", "120"]) for (const shape of ["square", "circle"]) design.push(`${shape} ${size} ${start} 60`);
-    assert.deepEqual([...conditions(rows)].sort(), [...design, ...design].sort());
-    assert.notDeepEqual(conditions(rows), [...design, ...design]);
+    // Shuffled: not the file's order (which it is by chance once in about 10^20).
+    assert.notDeepEqual(rows.map((r) => r.plan_condition), list("sequential").map((r) => r.plan_condition));
+    // Read beside a desktop record by the README's snippet.
+    const csvFile = join(browser.downloads, saved.name);
+    const snippet = spawnSync("/usr/bin/python3", [join(webRoot, "..", "tests", "readme_web_data_test.py"), join(webRoot, "..", "README.md"),
+      join(webRoot, "..", "tests", "data", "resumed_record.csv"), csvFile], { encoding: "utf8" });
+    assert.equal(snippet.status, 0, `${snippet.stdout}${snippet.stderr}`);
 
     await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
     const closing = await bodyText(page);
@@ -162,6 +180,31 @@ describe("chromium only (the session is the same script in firefox; its long run
     assert.ok(closing.includes('shape must be "square" or "circle"'), closing);
     assert.equal(await journalOf(page), null);
     await page.close();
+  });
+
+  test("a plan that cannot run is refused with the desktop program's message, in Japanese before the first page", async () => {
+    const root = mkdtempSync(join(tmpdir(), "baldwin-bad-plan-"));
+    for (const name of readdirSync(join(webRoot, "example"))) {
+      if (name !== "plan.csv") symlinkSync(join(webRoot, "example", name), join(root, name));
+    }
+    const bad = "shape,figure_size,test_length\nsquare,40,60\ntriangle,80,60\n";
+    writeFileSync(join(root, "plan.csv"), bad);
+    const own = await serve(root);
+    try {
+      const page = await browser.newPage(`${own.url}/index.html`);
+      await page.waitForFunction(() => document.body.innerText.includes("実験を開始できませんでした"));
+      const desktop = runBaldwin(["--plan", "plan.csv", "--list"], { "plan.csv": bad });
+      assert.equal(desktop.status, 2);
+      const reason = desktop.stderr.replace(/^baldwin: /, "").trimEnd();
+      assert.ok((await bodyText(page)).includes(reason), `${await bodyText(page)}\nvs ${reason}`);
+      assert.equal(await page.$("#input-0"), null, "the ID page was shown");
+      assert.equal(await journalOf(page), null);
+      assert.ok(page.messages.includes(`error: baldwin-example: the plan cannot run: ${reason}`), page.messages.join("\n"));
+      await page.close();
+    } finally {
+      own.server.close();
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 
   test("a drawing module that cannot load is reported in Japanese before the first page", async () => {

@@ -64,7 +64,7 @@ async function stopPhp() {
 before(async () => {
   root = mkdtempSync(join(tmpdir(), "baldwin-php-root-"));
   data = mkdtempSync(join(tmpdir(), "baldwin-php-data-"));
-  for (const name of ["lib", "experiment.js", "save.php"]) symlinkSync(join(example, name), join(root, name));
+  for (const name of ["lib", "experiment.js", "plan.csv", "save.php"]) symlinkSync(join(example, name), join(root, name));
   const page = readFileSync(join(example, "index.html"), "utf8");
   assert.ok(page.includes('<script src="experiment.js"></script>'));
   writeFileSync(join(root, "index.html"), page.replace('<script src="experiment.js">', '<script src="experiment.js" data-save-url="save.php">'));
@@ -83,13 +83,13 @@ const post = (body) => fetch(`http://127.0.0.1:${port}/save.php`, {
   method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body),
 });
 const run = "00112233445566ff";
-const row = (trial, extra = {}) => ({ trial, run_id: run, observer: 'p,"1', final_length: 30 + trial, pixel_exact: true, note: null, ...extra });
+const row = (trial, extra = {}) => ({ trial, run_id: run, observer: 'p,"1', final_length: 30 + trial, constant_error_pct: -45, pixel_exact: true, note: null, ...extra });
 
 // Requests straight to save.php: what it writes, what it refuses and why.
 const requests = [
   [{ run, trial: 1, row: row(1) }, 200, { saved: true }],
   [{ run, trial: 1, row: row(1) }, 200, { saved: false, reason: "this trial is already saved" }],
-  [{ run, trial: 2, row: row(2, { error: "stopped" }) }, 200, { saved: true }],
+  [{ run, trial: 2, row: row(2, { constant_error_pct: 0.313, error: "stopped" }) }, 200, { saved: true }],
   [{ run: "../../escape", trial: 3, row: row(3) }, 400, { error: "run must be 16 hexadecimal digits" }],
   [{ run: "0011223344556677", trial: 3, row: row(3) }, 400, { error: "the row's trial and run_id must be the request's" }],
   [{ run, trial: 3, row: row(3, { "../x": 1 }) }, 400, { error: "a column name may hold only letters, digits and _" }],
@@ -105,8 +105,8 @@ test("save.php appends each trial once, widens the file for a new column and ref
   assert.deepEqual(readdirSync(data).sort(), [`baldwin_${run}.csv`, `baldwin_${run}.csv.lock`]);
   const rows = parseCsv(readFileSync(join(data, `baldwin_${run}.csv`), "utf8"));
   assert.deepEqual(rows, [
-    { trial: "1", run_id: run, observer: 'p,"1', final_length: "31", pixel_exact: "true", note: "", error: "" },
-    { trial: "2", run_id: run, observer: 'p,"1', final_length: "32", pixel_exact: "true", note: "", error: "stopped" },
+    { trial: "1", run_id: run, observer: 'p,"1', final_length: "31", constant_error_pct: "-45.000", pixel_exact: "true", note: "", error: "" },
+    { trial: "2", run_id: run, observer: 'p,"1', final_length: "32", constant_error_pct: "0.313", pixel_exact: "true", note: "", error: "stopped" },
   ]);
 });
 

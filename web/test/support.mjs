@@ -2,10 +2,10 @@
 // What the browser tests share: Debian's chromium and firefox-esr driven by puppeteer-core
 // over WebDriver BiDi at a given device scale factor, the static server, baldwin-render's
 // images to compare with, touch and emulated screens, downloads, and the example's steps.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
 import { PNG } from "pngjs";
 import { serve, webRoot } from "../tools/serve.mjs";
@@ -15,6 +15,26 @@ const executables = {
   firefox: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
 };
 const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "baldwin-render");
+const program = process.env.BALDWIN ?? resolve(dirname(renderer), "baldwin");
+
+/**
+ * The desktop program run in a folder of its own that holds `files` (name: text or bytes),
+ * without a display: its exit status, standard output and standard error.
+ */
+export function runBaldwin(args, files = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "baldwin-program-"));
+  try {
+    for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const { status, stdout, stderr, error } = spawnSync(program, args, { cwd: dir, env, encoding: "utf8" });
+    if (error) throw error;
+    return { status, stdout, stderr };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 /** The browsers every test runs in (BROWSERS=chromium, say, for one while working). */
 export const browsers = (process.env.BROWSERS ?? "chromium,firefox").split(",");
@@ -219,6 +239,7 @@ export function parseCsv(text) {
 
 /** The example up to its first trial: the participant ID, the instructions, full screen. */
 export async function startExample(page, observer = "p01") {
+  await page.waitForSelector("#input-0");
   await page.type("#input-0", observer);
   await page.click("#jspsych-survey-text-next");
   for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");

@@ -20,8 +20,8 @@ const finished = (page) => page.evaluate(() => window.jsPsych.data.get().count()
 // key (the trial ended by the button) and the finish key itself. The guard is off here, so
 // that only the held key is tested.
 const heldKeys = [
-  { held: "ArrowUp", firstTrialUps: 4, firstEndedBy: "button" },
-  { held: "Enter", firstTrialUps: 0, firstEndedBy: "key" },
+  { held: "ArrowUp", firstTrialUps: 4, firstEndedBy: "next_trial" },
+  { held: "Enter", firstTrialUps: 0, firstEndedBy: "finish_key" },
 ];
 
 const mouse = {
@@ -122,7 +122,7 @@ for (const name of browsers) {
         },
         {
           shape: "circle", figure_size: 80, test_length: 60, start_length: 30, final_length: 32, constant_error_px: -28,
-          constant_error_pct: -46.667, up_steps: 3, down_steps: 1, ended_by: "button", image_width: 400,
+          constant_error_pct: -46.667, up_steps: 3, down_steps: 1, ended_by: "next_trial", image_width: 400,
           image_height: 400, device_pixel_ratio: 1, pixel_exact: true, pixel_exact_reason: null, hidden_ms: 0,
           canvas_device_width: 400, canvas_device_height: 400, adjustment_buttons: false,
         },
@@ -156,7 +156,7 @@ for (const name of browsers) {
       assert.equal(drawn.difference(rendered("comparison", { length: 143, size: 81, shape: "square" })), null);
       await page.keyboard.press("Enter");
       const [data] = await trialData(timeline);
-      assert.deepEqual([data.final_length, data.down_steps, data.up_steps, data.ended_by], [143, 12, 5, "key"]);
+      assert.deepEqual([data.final_length, data.down_steps, data.up_steps, data.ended_by], [143, 12, 5, "finish_key"]);
       await page.close();
     });
 
@@ -228,7 +228,7 @@ for (const name of browsers) {
       const started = Date.parse(second.started_at);
       assert.ok(clicks[1].at - started < finishGuardMs, "the second click came after the guard: the test proved nothing");
       assert.ok(second.duration_ms >= finishGuardMs, JSON.stringify(second));
-      assert.deepEqual([second.final_length, second.up_steps, second.down_steps, second.ended_by], [30, 0, 0, "button"]);
+      assert.deepEqual([second.final_length, second.up_steps, second.down_steps, second.ended_by], [30, 0, 0, "next_trial"]);
       await page.close();
     });
 
@@ -241,7 +241,7 @@ for (const name of browsers) {
         const first = await page.waitForSelector(comparison);
         // The press (for Enter: the one that ends the trial), then, for ArrowUp, three repeats.
         for (let i = 0; i < Math.max(1, firstTrialUps); i++) await page.keyboard.down(held);
-        if (firstEndedBy === "button") await page.click(".baldwin-adjustment-finish");
+        if (firstEndedBy === "next_trial") await page.click(".baldwin-adjustment-finish");
         await page.waitForFunction((c) => !c.isConnected, {}, first);
         await page.waitForSelector(comparison);
         for (let i = 0; i < 5; i++) await page.keyboard.down(held);  // auto-repeats, now in the second trial
@@ -250,7 +250,7 @@ for (const name of browsers) {
         await page.keyboard.press("ArrowUp");
         await page.keyboard.press("Enter");
         const data = await trialData(timeline);
-        assert.deepEqual(data.map((d) => [d.up_key_steps, d.ended_by]), [[firstTrialUps, firstEndedBy], [1, "key"]], held);
+        assert.deepEqual(data.map((d) => [d.up_key_steps, d.ended_by]), [[firstTrialUps, firstEndedBy], [1, "finish_key"]], held);
         assert.equal(data[1].final_length, 31, held);
       }
       await page.close();

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Rows as CSV (RFC 4180): a header with every column in the order it first appears, every
-// field quoted, quotes doubled, lines ended by CRLF; a missing or null value is an empty
-// field, so that pandas and R read it as missing.
+// Rows as CSV as the desktop record writes it (RFC 4180): a header with every column in the
+// order it first appears, a field quoted only when it holds a comma, a quote, a line break
+// or a space at either end (its quotes doubled), lines ended by LF; a missing or null value
+// is an empty field, so that pandas and R read it as missing; the constant error in per
+// cent with its three decimals, as the record writes it.
 
-const field = (value: unknown) => {
-  if (value === null || value === undefined) return '""';
-  const text = typeof value === "object" ? JSON.stringify(value) : String(value);
-  return `"${text.replace(/"/g, '""')}"`;
-};
+// The record writes these numbers with three decimals; the value is already rounded to
+// thousandths by the record's own rule (the plugin's module), so this only writes it.
+const threeDecimals = new Set(["constant_error_pct"]);
+
+const quoted = (text: string) => /[",\r\n]|^ | $/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+
+export function csvField(name: string, value: unknown): string {
+  if (value === null || value === undefined) return "";
+  if (typeof value === "number" && threeDecimals.has(name) && Number.isFinite(value)) return value.toFixed(3);
+  return quoted(typeof value === "object" ? JSON.stringify(value) : String(value));
+}
 
 export function toCsv(rows: Array<Record<string, unknown>>): string {
   const columns: string[] = [];
@@ -20,7 +28,7 @@ export function toCsv(rows: Array<Record<string, unknown>>): string {
       }
     }
   }
-  const lines = [columns.map(field).join(",")];
-  for (const row of rows) lines.push(columns.map((name) => field(row[name])).join(","));
-  return lines.join("\r\n") + "\r\n";
+  const lines = [columns.map(quoted).join(",")];
+  for (const row of rows) lines.push(columns.map((name) => csvField(name, row[name])).join(","));
+  return lines.join("\n") + "\n";
 }

@@ -23,6 +23,12 @@ export interface SessionOptions {
   seed?: number | null;
   /** Told each time a row could not be sent and will be sent again. */
   onRetry?(message: string): void;
+  /**
+   * Columns that lead every row, in this order (the desktop record's: the plugin's
+   * `recordColumns()`); the row's other columns follow in their own order. The journal, the
+   * rows sent and the CSV all have this order.
+   */
+  columns?: string[];
 }
 
 export interface SaveResult {
@@ -41,6 +47,13 @@ const randomWord = () => {
   if (window.crypto?.getRandomValues) window.crypto.getRandomValues(words);
   else words[0] = Math.floor(Math.random() * 2 ** 32);
   return words[0];
+};
+
+// The row with `columns` first, in their order, and its other columns after them.
+const leading = (columns: string[], row: Record<string, unknown>) => {
+  const ordered: Record<string, unknown> = {};
+  for (const name of columns) if (name in row) ordered[name] = row[name];
+  return Object.assign(ordered, row);
 };
 
 const warnBeforeLeaving = (event: BeforeUnloadEvent) => {
@@ -137,14 +150,14 @@ export class Session {
     const run = this.current;
     if (run === null) throw new Error("baldwin-session: record() before begin()");
     const failed = typeof data.error === "string";
-    const row = {
+    const row = leading(this.options.columns ?? [], {
       ...data,
       trial: this.done + 1,
       observer: run.observer,
       session: run.started_at,
       run_id: run.run_id,
       seed: run.seed,
-    };
+    });
     run.rows.push(row);
     if (failed) run.failure = data.error as string;
     this.journal.save(run);
