@@ -11,15 +11,6 @@ namespace {
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// A field as a message shows it: a pasted page is cut short, on a character boundary.
-std::string shown(std::string_view text) {
-  constexpr std::size_t kLongest = 40;
-  if (text.size() <= kLongest) return "'" + std::string(text) + "'";
-  std::size_t cut = kLongest;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "'" + std::string(text.substr(0, cut)) + "...'";
-}
-
 // How a header differs from that of the version it comes closest to.
 std::string header_difference(const std::vector<std::string>& got) {
   std::vector<std::string_view> names;
@@ -111,6 +102,14 @@ std::string unreadable_because(const csv::Record& record, const std::vector<std:
 }
 
 }  // namespace
+
+std::string shown(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  if (text.size() <= kLongest) return "'" + std::string(text) + "'";
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
 
 RecordRead read_record(std::string_view bytes) {
   csv::Reader reader(bytes);

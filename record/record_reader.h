@@ -64,6 +64,10 @@ struct RecordRead {
   std::string remedy = std::string(kGiveAnotherFile);  // what to do about it
 };
 
+// A field as a message shows it, in quotes: a pasted page is cut short, on a character
+// boundary.
+std::string shown(std::string_view text);
+
 // A whole record file's bytes. An empty file is a record without rows; so is the start
 // of a header that a write cut short (all of it torn).
 RecordRead read_record(std::string_view bytes);

@@ -252,6 +252,13 @@ std::optional<std::size_t> read_row(const std::vector<std::string>& fields, int 
   return std::nullopt;
 }
 
+bool read_column(std::string_view name, std::string_view text, TrialRow& row) {
+  for (const Column& column : kColumns) {
+    if (column.name == name) return column.read != nullptr && column.read(text, row);
+  }
+  return false;
+}
+
 std::string iso8601_utc(TimePoint t) {
   using namespace std::chrono;
   const auto ms = time_point_cast<milliseconds>(t).time_since_epoch().count();

@@ -89,6 +89,11 @@ std::string format_row(const TrialRow& row, int version = kRecordVersion,
 // constant error) are not read.
 std::optional<std::size_t> read_row(const std::vector<std::string>& fields, int version, TrialRow& row);
 
+// Reads one field into `row` by its column's name, as read_row reads it: for a table
+// that shares some of the record's columns (the web plugin's data). False for a text the
+// column never holds, and for a name that is no column with a value of its own.
+bool read_column(std::string_view name, std::string_view text, TrialRow& row);
+
 // 2026-12-15T07:30:00.123Z
 std::string iso8601_utc(TimePoint t);
 // That text back; none for any other.
