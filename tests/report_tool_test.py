@@ -34,20 +34,25 @@ def rgb_pixels(png):
 
 
 with tempfile.TemporaryDirectory() as work:
-    tables = {
-        "summary.csv": subprocess.run([summary, "--conditions", record, web], capture_output=True, check=True).stdout,
-        "observers.csv": subprocess.run([summary, record, web], capture_output=True, check=True).stdout,
-    }
-    labels = {"en": ["Figure size (px)", "Constant error (%)", "Error bars: 95% CI across observers"],
-              "ja": ["図形の大きさ (px)", "恒常誤差 (%)", "誤差棒: 観察者間の95%信頼区間"]}
-    for language, texts in labels.items():
-        out = os.path.join(work, language)
+    labels = {"en": ["Figure size (px)", "Constant error (%)"], "ja": ["図形の大きさ (px)", "恒常誤差 (%)"]}
+    ci = {"en": "Error bars: 95% CI across observers", "ja": "誤差棒: 観察者間の95%信頼区間"}
+    sd = {"en": "Error bars: SD of the settings (one observer)", "ja": "誤差棒: 設定値の標準偏差 (観察者1名)"}
+    # Two observers share conditions in both files; the web file alone has one observer,
+    # with two settings of a condition.
+    runs = [("en", [record, web], ci, sd), ("ja", [record, web], ci, sd), ("en", [web], sd, ci)]
+    for number, (language, inputs, bars, other_bars) in enumerate(runs):
+        tables = {
+            "summary.csv": subprocess.run([summary, "--conditions", *inputs], capture_output=True, check=True).stdout,
+            "observers.csv": subprocess.run([summary, *inputs], capture_output=True, check=True).stdout,
+        }
+        texts = labels[language] + [bars[language]]
+        out = os.path.join(work, f"{number}-{language}")
         os.makedirs(out)
         with open(os.path.join(out, "keep.txt"), "w") as keep:
             keep.write("mine\n")
         with open(os.path.join(out, "summary.csv"), "w") as old:
             old.write("an older summary, longer than the new one " * 100)
-        done = run("-o", out, "--lang", language, record, web)
+        done = run("-o", out, "--lang", language, *inputs)
         check(done.returncode == 0, f"{language}: exit {done.returncode}: {done.stderr}")
         check(sorted(os.listdir(out)) == ["curve.png", "curve.svg", "keep.txt", "observers.csv", "report.html",
                                           "summary.csv"], f"{language}: files {sorted(os.listdir(out))}")
@@ -71,8 +76,8 @@ with tempfile.TemporaryDirectory() as work:
         svg_text = "".join(element.text or "" for element in svg.getroot().iter() if element.tag.endswith("}text"))
         for text in texts:
             check(text in svg_text, f"{language}: curve.svg lacks '{text}'")
-        other = labels["ja" if language == "en" else "en"][1]
-        check(other not in svg_text, f"{language}: curve.svg has the other language's '{other}'")
+        for other in (labels["ja" if language == "en" else "en"][1], other_bars[language]):
+            check(other not in svg_text, f"{language}: curve.svg has '{other}'")
 
         with open(os.path.join(out, "report.html"), encoding="utf-8") as page_file:
             page = page_file.read()

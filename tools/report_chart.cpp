@@ -12,6 +12,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -51,7 +52,6 @@ std::size_t pct_unit() {
 struct Point {
   double x = 0, y = 0;
   std::optional<std::pair<double, double>> bar;  // low, high
-  bool ci = false;
 };
 
 // One observer's settings of a condition, for a condition only one observer has.
@@ -95,11 +95,11 @@ ReportChart draw_report_chart(const stats::Summary& summary, Language language) 
     if (!error.sample.mean) {
       continue;
     }
-    Point point{static_cast<double>(cell.condition.figure_size), *error.sample.mean, std::nullopt, false};
+    Point point{static_cast<double>(cell.condition.figure_size), *error.sample.mean, std::nullopt};
     if (cell.observers >= 2) {
       if (error.ci95_low && error.ci95_high) {
         point.bar = std::pair{*error.ci95_low, *error.ci95_high};
-        point.ci = any_ci = true;
+        any_ci = true;
       }
     } else if (const stats::ObserverCell* observer = only_observer(summary, cell.condition)) {
       const stats::Description& settings = observer->all.constant_error[pct];
