@@ -73,7 +73,7 @@ std::string html_escaped(std::string_view text) {
 
 // A CSV table of ours as an HTML table, its first record the header.
 std::string html_table(std::string_view csv_text) {
-  std::string out = "<table>\n";
+  std::string out = "<div class=\"table\"><table>\n";
   bool header = true;
   for (const csv::Record& record : csv::read_all(csv_text)) {
     if (record.fields.size() == 1 && record.fields[0].empty()) {
@@ -88,7 +88,7 @@ std::string html_table(std::string_view csv_text) {
     out += "</tr>\n";
     header = false;
   }
-  return out + "</table>\n";
+  return out + "</table></div>\n";
 }
 
 std::string report_html(tools::Language language, const std::vector<std::string>& files, const std::string& conditions,
@@ -101,7 +101,7 @@ std::string report_html(tools::Language language, const std::vector<std::string>
                      "</title>\n<style>\nbody { font-family: \"Ume P Gothic\", sans-serif; margin: 2em; }\n"
                      "table { border-collapse: collapse; font-size: 90%; }\n"
                      "th, td { border: 1px solid #999; padding: 0.2em 0.5em; text-align: right; }\n"
-                     "img { max-width: 100%; }\n</style>\n</head>\n<body>\n<h1>" +
+                     "img { max-width: 100%; height: auto; }\n.table { overflow-x: auto; }\n</style>\n</head>\n<body>\n<h1>" +
                      (ja ? "バールドウィン錯視: 結果" : "Baldwin illusion: results") + "</h1>\n<p>" +
                      (ja ? "データ: " : "Data: ");
   for (std::size_t i = 0; i < files.size(); ++i) {
