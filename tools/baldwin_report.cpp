@@ -3,7 +3,8 @@
 // folder: the tables as CSV, the curve as PNG and SVG, and one HTML page with both.
 #include <QApplication>
 #include <QByteArray>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "csv/reader.h"
@@ -38,7 +40,7 @@ headers) and writes into the folder DIR (the current one unless given; made if m
   curve.svg      shape; error bars: the 95 % confidence interval across observers where
                  two or more observers have the condition, else the standard deviation
                  of the one observer's settings (the legend says which)
-  report.html    one page with the table and the curve, needing no other file
+  report.html    one page with the tables and the curve, needing no other file
 
   -o, --output DIR  the folder to write into
   --lang ja|en      the language of the curve's and the page's texts (ja unless given)
