@@ -47,7 +47,8 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/changelog.in ${generated}/changel
 # time and name, so the same sources give the same bytes.
 set(gzipped)
 foreach(file IN ITEMS ${PROJECT_SOURCE_DIR}/resources/baldwin.1
-                      ${PROJECT_SOURCE_DIR}/resources/baldwin-render.1 ${generated}/changelog)
+                      ${PROJECT_SOURCE_DIR}/resources/baldwin-render.1
+                      ${PROJECT_SOURCE_DIR}/resources/baldwin-report.1 ${generated}/changelog)
   cmake_path(GET file FILENAME name)
   add_custom_command(OUTPUT ${generated}/${name}.gz
     COMMAND gzip -9nc ${file} > ${generated}/${name}.gz
@@ -55,7 +56,7 @@ foreach(file IN ITEMS ${PROJECT_SOURCE_DIR}/resources/baldwin.1
   list(APPEND gzipped ${generated}/${name}.gz)
 endforeach()
 add_custom_target(baldwin_gzipped_docs ALL DEPENDS ${gzipped})
-install(FILES ${generated}/baldwin.1.gz ${generated}/baldwin-render.1.gz
+install(FILES ${generated}/baldwin.1.gz ${generated}/baldwin-render.1.gz ${generated}/baldwin-report.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -63,7 +64,8 @@ install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMA
 # version that each program keeps in its .comment section, as Debian's packages do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program $<TARGET_FILE_NAME:baldwin> $<TARGET_FILE_NAME:baldwin-render>)
+    foreach(program $<TARGET_FILE_NAME:baldwin> $<TARGET_FILE_NAME:baldwin-render>
+                    $<TARGET_FILE_NAME:baldwin-report>)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
         COMMAND_ERROR_IS_FATAL ANY)
@@ -98,7 +100,9 @@ Started with --log FILE, it appends one CSV row per finished trial to FILE
 presses), each on the disk before the next trial begins, and on exit prints
 the constant error per condition. Without --log it keeps no record.
 
-Also baldwin-render, which draws either figure into a BMP or PNG file.")
+Also baldwin-render, which draws either figure into a BMP or PNG file, and
+baldwin-report, which summarizes records and the web plugin's data as CSV
+tables, a curve (PNG and SVG) and an HTML page.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

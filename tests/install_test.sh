@@ -33,7 +33,7 @@ files)
   expected=$(sed "s/@APP_ID@/$id/" "$source/tests/data/installed_files.txt" | sort)
   actual=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./|/|' | sort)
   diff <(echo "$expected") <(echo "$actual") || fail "installed files differ (< expected, > installed)"
-  for program in baldwin baldwin-render; do
+  for program in baldwin baldwin-render baldwin-report; do
     [ -x "$usr/bin/$program" ] || fail "$program is not executable"
   done
   ;;
@@ -76,6 +76,8 @@ release)
   version=$("$usr/bin/baldwin" --version | sed -n '1s/^baldwin //p')
   [ "$("$usr/bin/baldwin-render" --version)" = "baldwin-render $version" ] ||
     fail "baldwin-render is not version $version"
+  [ "$("$usr/bin/baldwin-report" --version)" = "baldwin-report $version" ] ||
+    fail "baldwin-report is not version $version"
   release=${version%%+*}
   [[ $release =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the version $version does not start with a release"
   [[ $version = "$release" || $version =~ ^$release\+git[0-9]{8}\.[0-9]{6}\.[0-9a-f]{7}(\.dirty)?$ ]] ||
@@ -92,7 +94,7 @@ man)
   done
   # Programs that have --help: every long option it lists is in the man page
   # (where roff writes each - as \-).
-  for program in baldwin baldwin-render; do
+  for program in baldwin baldwin-render baldwin-report; do
     page=$usr/share/man/man1/$program.1.gz
     for option in $("$usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
       zgrep -qF -- "${option//-/\\-}" "$page" || fail "$program.1 does not describe $option"

@@ -61,11 +61,11 @@ DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" --reinstall -
   --no-install-recommends "$deb" >/dev/null
 installed=$(dpkg-query -W -f='${Version}' baldwin)
 [ "$installed" = "$version" ] || { echo "installed is baldwin $installed, not this build's $version" >&2; exit 1; }
-for program in baldwin baldwin-render; do
+for program in baldwin baldwin-render baldwin-report; do
   [ "$("/usr/bin/$program" --version)" = "$program $version" ] ||
     { echo "/usr/bin/$program --version says '$("/usr/bin/$program" --version)', not $version" >&2; exit 1; }
 done
-echo "installed: baldwin $installed; both programs say that version"
+echo "installed: baldwin $installed; every program says that version"
 
 # The installed renderer writes the same bytes as the one just built.
 figure=(--stimulus test --length 60 --size 80 --shape square)

@@ -2,17 +2,15 @@
 // baldwin-summary: the statistics of trials from records and the web plugin's data, as
 // CSV on standard output. A development tool, built with the tests and not installed:
 // the tests compare it with pandas.
-#include <cerrno>
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fileio/file_io.h"
-#include "stats/read_trials.h"
 #include "stats/summary.h"
 #include "stats/summary_csv.h"
+#include "tools/trial_files.h"
 
 namespace {
 
@@ -57,29 +55,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<record::TrialRow> rows;
-  std::size_t unread = 0;
-  for (const std::string& file : files) {
-    const fileio::FileBytes bytes = fileio::read_whole_file(file);
-    if (bytes.error != 0) {
-      std::cerr << "baldwin-summary: " << file << ": " << std::strerror(bytes.error) << "\n";
-      return 1;
-    }
-    stats::TrialsRead read = stats::read_trials(bytes.bytes);
-    if (!read.problem.empty()) {
-      std::cerr << "baldwin-summary: " << file << ": " << read.problem << "\n";
-      return 1;
-    }
-    for (const stats::UnreadLine& line : read.unread) {
-      std::cerr << "baldwin-summary: " << file << ": line " << line.line << " left out: " << line.reason << "\n";
-    }
-    unread += read.unread.size();
-    rows.insert(rows.end(), read.rows.begin(), read.rows.end());
+  const std::optional<stats::Summary> summary = tools::summarize_files("baldwin-summary", files, std::cerr);
+  if (!summary) {
+    return 1;
   }
-  const stats::Summary summary = stats::summarize(rows);
-  std::cerr << "baldwin-summary: " << summary.rows << " rows, " << summary.finished << " of finished trials; left out: "
-            << summary.without_final_length << " without a final length, " << summary.broken_off
-            << " broken off by the closing window, " << unread << " lines that cannot be read\n";
-  std::cout << (conditions ? stats::condition_table_csv(summary) : stats::observer_table_csv(summary)) << std::flush;
+  std::cout << (conditions ? stats::condition_table_csv(*summary) : stats::observer_table_csv(*summary)) << std::flush;
   return std::cout ? 0 : 1;
 }
