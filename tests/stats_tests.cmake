@@ -13,3 +13,7 @@ add_test(NAME report_tool
           $<TARGET_FILE:baldwin-summary>
           ${CMAKE_CURRENT_SOURCE_DIR}/data/stats_record.csv ${CMAKE_CURRENT_SOURCE_DIR}/data/stats_record_v4.csv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/stats_web.csv)
+# The README's pandas and R snippets for summary.csv's numbers.
+add_test(NAME readme_report_snippets
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/readme_report_snippets_test.py ${PROJECT_SOURCE_DIR}/README.md
+          ${CMAKE_CURRENT_SOURCE_DIR}/data $<TARGET_FILE:baldwin-summary>)
