@@ -14,12 +14,14 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 jobs=2
+# Each part's heading says when it started, so that a slow part shows in CI's log.
+part() { echo "== $* (at ${SECONDS} s)"; }
 # The real-window tests spend most of their time waiting for the display: one test more
 # than there are cores keeps both busy.
 test_jobs=3
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
-echo "== plain build"
+part "plain build"
 # No debug information in the plain build: less compile time, and the sanitizer
 # build below keeps it for its reports. Hardened as Debian builds, for the package
 # made of this build; the tests thus run the very programs it ships.
@@ -29,7 +31,7 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs" --output-junit "$results/plain.xml"
 
-echo "== web plugin: WebAssembly build and browser tests"
+part "web plugin: WebAssembly build and browser tests"
 # The browsers are Debian's chromium and firefox-esr; the npm packages must not download one.
 ( cd web
   export PUPPETEER_SKIP_DOWNLOAD=1
@@ -50,13 +52,13 @@ else
   package_skipped=(--skipped "Debian package test" "installing a package needs root")
 fi
 
-echo "== sanitizer build"
+part "sanitizer build"
 # clang: half the compile time of g++ with the sanitizers, and a second compiler's warnings.
 cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DBALDWIN_BENCH=OFF \
   -DBALDWIN_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-asan -j"$jobs"
 
-echo "== the Debian package: built, installed, started, removed"
+part "the Debian package: built, installed, started, removed"
 package_status=0
 if [ -n "$package_pid" ]; then wait "$package_pid" || package_status=$?; fi
 cat "$package_log"
@@ -69,11 +71,11 @@ fuzz_build_log=$(mktemp)
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON && cmake --build build-fuzz -j1; } >"$fuzz_build_log" 2>&1 &
 fuzz_build_pid=$!
 
-echo "== sanitizer tests"
+part "sanitizer tests"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --output-junit "$results/sanitizer.xml"
 
-echo "== fuzzing, ${fuzz_seconds} s per target, the targets side by side"
+part "fuzzing, ${fuzz_seconds} s per target, the targets side by side"
 fuzz_build_status=0
 wait "$fuzz_build_pid" || fuzz_build_status=$?
 tail -n 5 "$fuzz_build_log"
