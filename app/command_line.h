@@ -23,6 +23,7 @@ struct Options {
   std::optional<plan::Order> order;
   bool resume = false;
   bool list = false;
+  bool results = false;
 };
 
 struct CommandLine {

@@ -32,10 +32,10 @@ baldwin_test(window_record_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_record_test.cpp
   LIBS baldwin_app Qt6::Test)
 
-# A plan run through the window.
+# A plan run through the window, and its results window.
 baldwin_test(window_plan_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_plan_test.cpp
-  LIBS baldwin_app Qt6::Test)
+  LIBS baldwin_app Qt6::Charts Qt6::Test)
 
 add_test(NAME plan_resume_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/plan_resume_test.sh $<TARGET_FILE:baldwin>)
