@@ -62,10 +62,10 @@ add_test(NAME record_locale_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_locale_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_locale_xvfb PROPERTIES COST 5)
 
-# Ended with nobody at the screen (signals, the X server gone) at five moments, one test
+# Ended with nobody at the screen (signals, the X server gone) at six moments, one test
 # each so that they run side by side.
 set(shutdown_tests)
-foreach(moment trial error_box unsaved_box file_dialog plan_complete)
+foreach(moment trial error_box unsaved_box file_dialog plan_complete results_window)
   add_test(NAME record_shutdown_xvfb_${moment}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_shutdown_test.sh $<TARGET_FILE:baldwin> ${moment})
   set_tests_properties(record_shutdown_xvfb_${moment} PROPERTIES COST 20)
