@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,12 +49,12 @@ constexpr Texts kTexts{
     "主観的等価点：設定した比較刺激の長さの平均。恒常誤差：設定した長さ − テスト刺激の長さ"
     "（% はテスト刺激の長さに対する割合）。標準偏差：設定値のばらつき。",
     "図形",
-    "図形の大きさ (px)",
-    "テスト刺激の長さ (px)",
+    "図形の大きさ\n(px)",
+    "テスト刺激の長さ\n(px)",
     "試行数",
-    "主観的等価点 (px)",
-    "恒常誤差 (%1)",
-    "標準偏差 (%1)",
+    "主観的等価点\n(px)",
+    "恒常誤差\n(%1)",
+    "標準偏差\n(%1)",
     "閉じる",
 };
 
@@ -101,8 +102,10 @@ QTableWidget* results_table(const stats::Summary& summary, QWidget* parent) {
     }
   }
   table->resizeColumnsToContents();
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  const int padding = table->fontMetrics().averageCharWidth();
+  for (int column = 0; column < table->columnCount(); ++column) {
+    table->setColumnWidth(column, table->columnWidth(column) + 2 * padding);
+  }
   return table;
 }
 
@@ -138,10 +141,15 @@ ResultsWindow::ResultsWindow(const RunResults& results, int dpi, QWidget* parent
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
-  // The table as tall as its rows; the curve takes the rest.
-  const int rows_height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
-                          table_->verticalHeader()->length();
-  table_->setMaximumHeight(rows_height);
+  // The table as tall as its rows (a plan of many conditions scrolls past 14 of them);
+  // the curve takes the rest.
+  constexpr int kRowsShown = 14;
+  const int rows = std::min(table_->rowCount(), kRowsShown);
+  const int row_height = table_->rowCount() > 0 ? table_->verticalHeader()->length() / table_->rowCount() : 0;
+  const int table_height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() + rows * row_height;
+  table_->setFixedHeight(table_height);
+  const int scroll_bar = table_->rowCount() > kRowsShown ? table_->verticalScrollBar()->sizeHint().width() : 0;
+  table_->setFixedWidth(table_->horizontalHeader()->length() + 2 * table_->frameWidth() + scroll_bar);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(close_);
@@ -154,8 +162,8 @@ ResultsWindow::ResultsWindow(const RunResults& results, int dpi, QWidget* parent
   layout->addLayout(buttons);
 
   const QRect free = screen()->availableGeometry();
-  const int width = std::max(table_->horizontalHeader()->length() + 2 * table_->frameWidth(), chart::kWidth) +
-                    layout->contentsMargins().left() + layout->contentsMargins().right();
+  const int width = std::max(table_->width(), chart::kWidth) + layout->contentsMargins().left() +
+                    layout->contentsMargins().right();
   const QSize wanted(width, sizeHint().height() + chart::kHeight - chart_view_->minimumHeight());
   resize(wanted.boundedTo(free.size() - QSize(40, 80)).expandedTo(minimumSizeHint()));
   close_->setFocus();
