@@ -45,7 +45,8 @@ class Recording {
   // on with what is left.
   int finish(TForm1& form, std::ostream& out, std::ostream& err, const Unattended& unattended = [] { return false; });
 
-  // For a run of a plan, once finished: its rows as the record holds them, summarized.
+  // For a run of a plan (only), once finished: its rows as the record holds them,
+  // summarized.
   RunResults results();
 
  private:

@@ -20,7 +20,6 @@
 #include "app/app_setup.h"
 #include "app/window_layout.h"
 #include "chart/constant_error_chart.h"
-#include "stimulus/shape.h"
 
 namespace baldwin {
 
@@ -69,11 +68,6 @@ QString number(const std::optional<double>& value) {
   return value ? QString::number(*value, 'f', 2) : QStringLiteral("–");
 }
 
-QString shape_text(const std::string& shape) {
-  const stimulus::Shape* known = stimulus::find_shape(shape);
-  return known != nullptr ? text(known->radio_text) : text(shape);
-}
-
 QTableWidget* results_table(const stats::Summary& summary, QWidget* parent) {
   QStringList headers{text(kTexts.shape), text(kTexts.figure_size), text(kTexts.test_length), text(kTexts.trials),
                       text(kTexts.pse)};
@@ -89,7 +83,7 @@ QTableWidget* results_table(const stats::Summary& summary, QWidget* parent) {
   // A cell whose trials were all broken off has no figures: it is left out.
   for (const stats::ObserverCell& cell : summary.observers) {
     if (cell.all.trials == 0) continue;
-    QStringList values{shape_text(cell.condition.shape), QString::number(cell.condition.figure_size),
+    QStringList values{chart::shape_text(cell.condition.shape, chart::Language::ja), QString::number(cell.condition.figure_size),
                        QString::number(cell.condition.test_length), QString::number(cell.all.trials),
                        number(cell.all.pse)};
     for (const stats::Description& error : cell.all.constant_error) values << number(error.mean) << number(error.sd);

@@ -34,16 +34,6 @@ constexpr Texts kEnglish{"Constant error by figure size", "Figure size (px)", "C
                          "Error bars: 95% CI across observers", "Error bars: SD of the settings (one observer)",
                          "line"};
 
-// The shape as the window's shape group names it in Japanese, as the record names it in
-// English; a shape of no row as the data have it.
-QString shape_text(const std::string& shape, Language language) {
-  const stimulus::Shape* known = stimulus::find_shape(shape);
-  const std::string_view text = known == nullptr     ? std::string_view(shape)
-                                : language == Language::ja ? known->radio_text
-                                                           : known->name;
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::size_t pct_unit() {
   for (std::size_t i = 0; i < stats::kUnits.size(); ++i) {
     if (stats::kUnits[i].name == "pct") {
@@ -80,6 +70,14 @@ QColor line_colour(const std::string& shape, std::size_t index) {
 }
 
 }  // namespace
+
+QString shape_text(const std::string& shape, Language language) {
+  const stimulus::Shape* known = stimulus::find_shape(shape);
+  const std::string_view text = known == nullptr             ? std::string_view(shape)
+                                : language == Language::ja ? known->radio_text
+                                                           : known->name;
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 ConstantErrorChart constant_error_chart(const stats::Summary& summary, Language language) {
   const Texts& texts = language == Language::ja ? kJapanese : kEnglish;

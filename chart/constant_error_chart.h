@@ -4,6 +4,7 @@
 // length, where there are several), as a Qt Charts chart: shown in a view, or laid out
 // off screen and painted into files.
 #include <QChart>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ struct ConstantErrorChart {
   std::string title;
   std::string error_bars;  // what the error bars are, as the legend says it; empty without bars
 };
+
+// A shape as the chart names it: in Japanese as the window's shape group does, in
+// English as the record does; a shape of no row as the data have it.
+QString shape_text(const std::string& shape, Language language);
 
 // Each point is the mean across observers with its 95 % confidence interval where two
 // or more observers have the condition, else the one observer's mean with the standard
