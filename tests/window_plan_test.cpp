@@ -21,6 +21,7 @@
 #include "app/plan_run.h"
 #include "app/recording.h"
 #include "app/results_window.h"
+#include "support/faulty_io.h"
 #include "support/record_files.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -50,7 +51,7 @@ class WindowPlan : public WindowTest {
     std::optional<baldwin::PlanRun> run = baldwin::prepare_plan_run(options, 0, err);
     ASSERT_TRUE(run) << err.str();
     planned = *run;
-    recording = baldwin::Recording::open(options, err, fileio::system_file_io(), std::move(run));
+    recording = baldwin::Recording::open(options, err, *io, std::move(run));
     ASSERT_TRUE(recording) << err.str();
     recording->attach(f);
   }
@@ -59,12 +60,13 @@ class WindowPlan : public WindowTest {
 
   // Runs the planned trials that remain, checking each as it starts, with (position mod 4)
   // presses of Up unless `adjust` sets them; answers the closing message and finishes the
-  // record.
+  // record, giving up rows that are not on the disk.
   void run_to_the_end(const std::function<void(const plan::PlannedTrial&)>& adjust = {}) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
+      if (auto* discard = box->findChild<QPushButton*>("discard")) return discard->click();
       messages.push_back(box->text());
       box->accept();
     });
@@ -108,6 +110,7 @@ class WindowPlan : public WindowTest {
   }
 
   TempFolder dir;
+  fileio::FileIo* io = &fileio::system_file_io();
   baldwin::Options options;
   baldwin::PlanRun planned;
   std::unique_ptr<baldwin::Recording> recording;
@@ -182,16 +185,16 @@ TEST_F(WindowPlan, AResumedRunGoesOnWhereTheRecordStops) {
   }
 }
 
-
 // --results: two conditions, each set twice, sequentially: the square (test 60) at 63
 // and 66, the circle (test 80) at 78 and 76. The window shows them as the record holds
 // them once every row is written: a resumed run's earlier rows with this program's, but
-// not a broken-off trial's row (its retake counts) nor another observer's. Each way of
-// closing the window ends it.
+// not a broken-off trial's row (its retake counts) nor another observer's; without the
+// last row, where a full disk lost it. Each way of closing the window ends it.
 enum class Closing { enter, escape, button, title_bar };
 struct ResultsCase {
   const char* name;
-  bool resumed;  // after position 1 and a broken-off position 2, beside another observer's row
+  bool resumed;    // after position 1 and a broken-off position 2, beside another observer's row
+  bool last_lost;  // the disk is full for the last row, which is given up at the close
   Closing closing;
 };
 void PrintTo(const ResultsCase& c, std::ostream* out) { *out << c.name; }
@@ -233,7 +236,7 @@ class WindowResults : public WindowPlan, public ::testing::WithParamInterface<Re
 
   struct Shown {
     QString title, heading;
-    bool note_shown = true;
+    QString note;  // empty when hidden
     std::vector<std::vector<std::string>> table;
     std::map<std::string, std::vector<QPointF>> curve;  // the named lines' points
     std::size_t rows_in_record = 0;
@@ -242,6 +245,8 @@ class WindowResults : public WindowPlan, public ::testing::WithParamInterface<Re
 
   // Shows the results as the program does once the window has closed; reads what the
   // results window shows, then closes it as the case says.
+  test_support::FaultyIo disk;
+
   Shown show_results() {
     Shown shown;
     QTimer poll;
@@ -250,7 +255,7 @@ class WindowResults : public WindowPlan, public ::testing::WithParamInterface<Re
       if (window == nullptr || !window->isVisible() || !shown.title.isEmpty()) return;
       shown.title = window->windowTitle();
       shown.heading = window->heading()->text();
-      shown.note_shown = window->note()->isVisible();
+      if (window->note()->isVisible()) shown.note = window->note()->text();
       const QTableWidget* table = window->table();
       for (int r = 0; r < table->rowCount(); ++r) {
         std::vector<std::string>& row = shown.table.emplace_back();
@@ -281,29 +286,38 @@ class WindowResults : public WindowPlan, public ::testing::WithParamInterface<Re
 };
 
 TEST_P(WindowResults, ShowTheRunsFinishedTrialsAsTheRecordHoldsThem) {
-  if (GetParam().resumed) {
+  const ResultsCase& c = GetParam();
+  if (c.resumed) {
     record_earlier_rows();
     options.resume = true;
   }
+  io = &disk;
   open();
-  run_to_the_end([this](const plan::PlannedTrial& t) { set(t); });
-  ASSERT_EQ(status, 0) << err.str();
+  run_to_the_end([&](const plan::PlannedTrial& t) {
+    if (c.last_lost && t.position == 4) disk.fail_after = disk.written;
+    set(t);
+  });
+  ASSERT_EQ(status, c.last_lost ? baldwin::kExitRowsUnwritten : 0) << err.str();
   ASSERT_TRUE(form->plan_completed());
   const Shown shown = show_results();
 
   EXPECT_EQ(shown.title.toStdString(), "測定結果：観察者 P01");
   EXPECT_EQ(shown.heading.toStdString(), "観察者 P01 の結果（計画 design.csv、4 試行）");
-  EXPECT_FALSE(shown.note_shown);
-  // Every row was on the disk before the window opened.
-  EXPECT_EQ(shown.rows_in_record, GetParam().resumed ? 6u : 4u);
+  EXPECT_EQ(shown.note.toStdString(),
+            c.last_lost ? "記録ファイルにあるのは計画の 4 試行のうち 3 試行です。表と図はその 3 試行によります。" : "");
+  // Every row that could be written was on the disk before the window opened.
+  EXPECT_EQ(shown.rows_in_record, (c.resumed ? 6u : 4u) - (c.last_lost ? 1u : 0u));
+  const std::vector<std::string> circle =
+      c.last_lost ? std::vector<std::string>{"円", "100", "80", "1", "78.00", "-2.00", "–", "-2.50", "–"}
+                  : std::vector<std::string>{"円", "100", "80", "2", "77.00", "-3.00", "1.41", "-3.75", "1.77"};
   const std::vector<std::vector<std::string>> table = {
-      {"円", "100", "80", "2", "77.00", "-3.00", "1.41", "-3.75", "1.77"},
+      circle,
       {"正方形", "40", "60", "2", "64.50", "4.50", "2.12", "7.50", "3.54"},
   };
   EXPECT_EQ(shown.table, table);
   // One line per shape and test length, as the test lengths differ.
-  const std::map<std::string, std::vector<QPointF>> curve = {{"円, 線分 80 px", {QPointF(100, -3.75)}},
-                                                             {"正方形, 線分 60 px", {QPointF(40, 7.5)}}};
+  const std::map<std::string, std::vector<QPointF>> curve = {
+      {"円, 線分 80 px", {QPointF(100, c.last_lost ? -2.5 : -3.75)}}, {"正方形, 線分 60 px", {QPointF(40, 7.5)}}};
   EXPECT_EQ(shown.curve, curve);
   EXPECT_TRUE(shown.closed) << "the window stayed open";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -311,9 +325,11 @@ TEST_P(WindowResults, ShowTheRunsFinishedTrialsAsTheRecordHoldsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowResults,
-    ::testing::Values(ResultsCase{"Enter", false, Closing::enter}, ResultsCase{"Escape", false, Closing::escape},
-                      ResultsCase{"Button", false, Closing::button},
-                      ResultsCase{"ResumedTitleBar", true, Closing::title_bar}),
+    ::testing::Values(ResultsCase{"Enter", false, false, Closing::enter},
+                      ResultsCase{"Escape", false, false, Closing::escape},
+                      ResultsCase{"Button", false, false, Closing::button},
+                      ResultsCase{"ResumedTitleBar", true, false, Closing::title_bar},
+                      ResultsCase{"LastRowLost", false, true, Closing::enter}),
     [](const ::testing::TestParamInfo<ResultsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
