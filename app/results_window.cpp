@@ -129,20 +129,21 @@ ResultsWindow::ResultsWindow(const RunResults& results, int dpi, QWidget* parent
 
   chart_view_ = new QChartView(chart::constant_error_chart(results.summary, chart::Language::ja).chart.release(), this);
   chart_view_->setRenderHint(QPainter::Antialiasing);
-  chart_view_->setMinimumSize(chart::kWidth * 2 / 3, chart::kHeight * 2 / 3);
+  chart_view_->setMinimumSize(chart::kWidth / 2, chart::kHeight / 2);
 
   close_ = new QPushButton(text(kTexts.close), this);
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
-  // The table as tall as its rows (a plan of many conditions scrolls past 14 of them);
-  // the curve takes the rest.
-  constexpr int kRowsShown = 14;
-  const int rows = std::min(table_->rowCount(), kRowsShown);
-  const int row_height = table_->rowCount() > 0 ? table_->verticalHeader()->length() / table_->rowCount() : 0;
-  const int table_height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() + rows * row_height;
-  table_->setFixedHeight(table_height);
-  const int scroll_bar = table_->rowCount() > kRowsShown ? table_->verticalScrollBar()->sizeHint().width() : 0;
+  // The table as tall as its rows, up to 14 of them and two fifths of the screen (more
+  // scroll); the curve takes the rest.
+  const QRect free = screen()->availableGeometry();
+  const int row_height = std::max(1, table_->verticalHeader()->defaultSectionSize());
+  const int table_frame = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+  const int rows_shown = std::clamp((free.height() * 2 / 5 - table_frame) / row_height, 3, 14);
+  const int rows = std::min(table_->rowCount(), rows_shown);
+  table_->setFixedHeight(table_frame + rows * row_height);
+  const int scroll_bar = table_->rowCount() > rows_shown ? table_->verticalScrollBar()->sizeHint().width() : 0;
   table_->setFixedWidth(table_->horizontalHeader()->length() + 2 * table_->frameWidth() + scroll_bar);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -155,7 +156,6 @@ ResultsWindow::ResultsWindow(const RunResults& results, int dpi, QWidget* parent
   layout->addWidget(chart_view_, 1);
   layout->addLayout(buttons);
 
-  const QRect free = screen()->availableGeometry();
   const int width = std::max(table_->width(), chart::kWidth) + layout->contentsMargins().left() +
                     layout->contentsMargins().right();
   const QSize wanted(width, sizeHint().height() + chart::kHeight - chart_view_->minimumHeight());
