@@ -45,12 +45,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (arg == "--version" || arg == "-V") return CommandLine{CommandLine::Action::version, {}, {}};
     if (arg.rfind("--", 0) != 0 || arg == "--") return failure("unexpected argument '" + arg + "'");
 
-    // --name VALUE or --name=VALUE; --resume and --list take none.
+    // --name VALUE or --name=VALUE; --resume, --list and --results take none.
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (name == "--resume" || name == "--list") {
+    if (name == "--resume" || name == "--list" || name == "--results") {
       if (equals != std::string::npos) return failure("option '" + name + "' takes no value");
-      bool& flag = name == "--resume" ? options.resume : options.list;
+      bool& flag = name == "--resume" ? options.resume : name == "--list" ? options.list : options.results;
       if (flag) return failure("option '" + name + "' given twice");
       flag = true;
       continue;
@@ -137,6 +137,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return failure("--repetitions and --order go with --plan FILE");
   }
   if (options.resume && !options.plan_path) return failure("--resume goes with --plan FILE");
+  if (options.results && !options.plan_path) return failure("--results goes with --plan FILE");
   return result;
 }
 
@@ -149,7 +150,8 @@ CommandLine parse_command_line(int argc, char** argv) {
 std::string usage_text() {
   return "Usage: baldwin [--log FILE [--observer ID] [--seed N] [--viewing-distance MM]\n"
          "                [--screen-width-mm MM]\n"
-         "                [--plan FILE [--repetitions N] [--order random|sequential] [--resume]]]\n"
+         "                [--plan FILE [--repetitions N] [--order random|sequential] [--resume]\n"
+         "                 [--results]]]\n"
          "       baldwin --plan FILE --list [--seed N] [--repetitions N]\n"
          "                [--order random|sequential]\n"
          "       baldwin --help | --version\n";
@@ -183,6 +185,14 @@ std::string help_text() {
          "                 an unfinished run of it in FILE (to start over, give a new\n"
          "                 FILE). One program at a time runs an observer's plan into\n"
          "                 FILE: the lock is in FILE.lock, beside it\n"
+         "  --results      once the plan's last trial is done, show the observer their\n"
+         "                 results before the program ends: per condition the trials,\n"
+         "                 the point of subjective equality and the constant error with\n"
+         "                 its standard deviation, in px and per cent, and the curve of\n"
+         "                 the constant error against the figure size; they are read\n"
+         "                 from FILE, this run's rows (a resumed run's earlier ones too),\n"
+         "                 after every row is written. Closing the window ends the\n"
+         "                 program\n"
          "  --list         print the plan's trials in the order of the run as CSV on\n"
          "                 standard output (position, repetition, condition, shape,\n"
          "                 figure size, test length, start length and box, seed) and\n"
@@ -212,7 +222,8 @@ std::string help_text() {
          "\n"
          "With --plan, the parameter boxes and the shape choice take the plan's values and\n"
          "are locked; the label under the buttons shows the trial's number in the plan.\n"
-         "After the last trial a message says the plan is complete and the window closes.\n"
+         "After the last trial a message says the plan is complete and the window closes\n"
+         "(then, with --results, the results window opens).\n"
          "\n"
          "Exit status: 0 when the window is closed or the list printed; 2 for a bad\n"
          "command line, a plan or record file that cannot be used, or a run that cannot\n"

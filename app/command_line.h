@@ -23,6 +23,7 @@ struct Options {
   std::optional<plan::Order> order;
   bool resume = false;
   bool list = false;
+  bool results = false;
   // Thousandths of a millimetre.
   std::optional<std::int64_t> viewing_distance_mm;
   std::optional<std::int64_t> screen_width_mm;

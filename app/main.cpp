@@ -18,6 +18,7 @@
 #include "app/physical_screen.h"
 #include "app/plan_run.h"
 #include "app/recording.h"
+#include "app/results_window.h"
 #include "app/screen_fit.h"
 #include "app/termination_signals.h"
 #include "stimulus/trial_random.h"
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
     // Ended by a signal, the program goes at once, with no more work for the display
     // (which a logout may be taking away); unwritten rows say more than the signal.
     if (const int signal = stop_signals->received()) baldwin::TerminationSignals::end_process(signal, status);
+    // Every row is written (or printed) by now: the results are read from the record, and
+    // their window only delays the end. A signal or the display's loss ends it as before.
+    if (command.options.results && Form1.plan_completed()) {
+      lost_display.emplace([status] { return status != 0 ? status : baldwin::kExitNoDisplay; });
+      baldwin::show_results(recording->results(), *command.options.log_path, std::cerr);
+      if (const int signal = stop_signals->received()) baldwin::TerminationSignals::end_process(signal, status);
+    }
   }
   return status;
 }

@@ -291,6 +291,7 @@ void TForm1::follow_plan(const baldwin::PlanRun& run) {
 
 void TForm1::start_planned_trial() {
   if (planned_ == plan_->to_run.size()) {
+    plan_completed_ = true;
     QMessageBox::information(this, windowTitle(),
                              QStringLiteral("計画の %1 試行がすべて終わりました。ご協力ありがとうございました。")
                                  .arg(plan_->trials.size()));

@@ -66,6 +66,9 @@ class TForm1 : public platform::Form {
   // record_to, before start_up; the run must outlive the window.
   void follow_plan(const baldwin::PlanRun& run);
 
+  // Whether the plan's last trial has ended: the run is complete.
+  bool plan_completed() const { return plan_completed_; }
+
   // Ends the running trial as closed with the window. A row that cannot be written gets
   // no error box (that box speaks of the next trial's row): it is kept, for the caller.
   void end_recording();
@@ -88,6 +91,7 @@ class TForm1 : public platform::Form {
   record::TrialRecorder* recorder_ = nullptr;
   const baldwin::PlanRun* plan_ = nullptr;
   std::size_t planned_ = 0;  // trials of plan_->to_run started
+  bool plan_completed_ = false;
   int dpi_ = 0;
   bool closed_ = false;
 };

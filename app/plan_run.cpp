@@ -188,11 +188,9 @@ PlanRun make_run(const Options& options, std::uint32_t clock_seed, std::ostream&
   result.to_run = r.missing;
   result.resumed_at = result.trials[r.missing.front()].position;
   const record::ReadRow* last = nullptr;
-  for (std::size_t i = 0; i < record->rows.size(); ++i) {
-    const plan::RecordedTrial& row = record->rows[i];
-    if (row.observer == options.observer && result.plan.same_text(row.plan_sha256) && row.run == result.run &&
-        (last == nullptr || record->read[i].row.trial > last->row.trial)) {
-      last = &record->read[i];
+  for (const record::ReadRow& read : record->read) {
+    if (result.holds(read.row, options.observer) && (last == nullptr || read.row.trial > last->row.trial)) {
+      last = &read;
     }
   }
   // The trials still to run are numbered on from the record's last.
@@ -225,6 +223,11 @@ record::PlanPlace PlanRun::place_of(const plan::PlannedTrial& trial) const {
           trial.position,
           trial.condition,
           trial.repetition};
+}
+
+bool PlanRun::holds(const record::TrialRow& row, std::string_view observer) const {
+  return row.observer == observer && row.plan && plan.same_text(row.plan->sha256) && row.seed == run.seed &&
+         row.plan->order == plan::order_name(run.order) && row.plan->repetitions == run.repetitions;
 }
 
 std::string_view start_box_of(const plan::PlannedTrial& trial) { return plan::start_box_name(trial.start_from); }

@@ -33,6 +33,9 @@ struct PlanRun {
 
   // What ties the row of a trial to this run.
   record::PlanPlace place_of(const plan::PlannedTrial& trial) const;
+  // Whether a row of the record is one of this run: the observer's, of this plan's text
+  // (in any of its forms), made with this run's seed, order and repetitions.
+  bool holds(const record::TrialRow& row, std::string_view observer) const;
 };
 
 // The record's start_box of a planned trial: Edit4, Edit13, or plan for a row's own.

@@ -92,6 +92,8 @@ int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, const 
   return kExitRowsUnwritten;
 }
 
+RunResults Recording::results() { return read_run_results(file_.path(), *plan_, recorder_.run().observer); }
+
 void Recording::save_unsaved_rows(const Unattended& unattended) {
   std::string problem = file_.problem().text;
   while (file_.kept_rows() > 0 && !unattended()) {

@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/plan_run.h"
+#include "app/run_results.h"
 #include "record/record_file.h"
 #include "record/trial_recorder.h"
 
@@ -45,6 +46,10 @@ class Recording {
   // called again while a box of an earlier call is open (the display is gone): it goes
   // on with what is left.
   int finish(TForm1& form, std::ostream& out, std::ostream& err, const Unattended& unattended = [] { return false; });
+
+  // For a run of a plan (only), once finished: its rows as the record holds them,
+  // summarized.
+  RunResults results();
 
  private:
   Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan);

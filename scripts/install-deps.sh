@@ -12,7 +12,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   libpng-dev nettle-dev libacl1-dev
   qt6-base-dev qt6-base-dev-tools
-  # baldwin-report draws its curve with Qt Charts and writes it as SVG with Qt SVG
+  # the results window and baldwin-report draw their curve with Qt Charts, baldwin-report
+  # writes it as SVG with Qt SVG
   # (Debian 12's qt6-charts-dev lacks its dependency on the OpenGL modules' CMake files)
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   fonts-horai-umefont qt6-translations-l10n

@@ -40,10 +40,11 @@ TEST(CommandLine, FormsThatRun) {
   EXPECT_EQ(joined.options.observer, "");
   EXPECT_EQ(joined.options.seed, 0u);
   const CommandLine planned = parse_command_line(
-      {"--plan", "d.csv", "--resume", "--log", "r.csv", "--repetitions=100", "--order", "sequential"});
+      {"--plan", "d.csv", "--resume", "--log", "r.csv", "--repetitions=100", "--order", "sequential", "--results"});
   ASSERT_EQ(planned.action, Action::run) << planned.error;
   EXPECT_EQ(planned.options.plan_path, "d.csv");
   EXPECT_TRUE(planned.options.resume);
+  EXPECT_TRUE(planned.options.results);
   EXPECT_EQ(planned.options.repetitions, 100);
   EXPECT_EQ(planned.options.order, plan::Order::sequential);
   const CommandLine measured =
@@ -53,6 +54,7 @@ TEST(CommandLine, FormsThatRun) {
   EXPECT_EQ(measured.options.screen_width_mm, 531360);
   const CommandLine plain_plan = parse_command_line({"--log", "r.csv", "--plan", "d.csv"});
   EXPECT_FALSE(plain_plan.options.resume);
+  EXPECT_FALSE(plain_plan.options.results);
   EXPECT_FALSE(plain_plan.options.repetitions);
   EXPECT_FALSE(plain_plan.options.order);
   // A value is taken as it stands, even one that looks like an option.
@@ -130,6 +132,9 @@ const BadForm kBadForms[] = {
     {{"--plan", "d.csv", "--list", "--resume"}, "--list shows the order of a new run: it does not go with --resume"},
     {{"--plan", "d.csv", "--list=yes"}, "option '--list' takes no value"},
     {{"--plan", "d.csv", "--list", "--list"}, "option '--list' given twice"},
+    {{"--results"}, "--results goes with --plan FILE"},
+    {{"--log", "r.csv", "--results"}, "--results goes with --plan FILE"},
+    {{"--log", "r.csv", "--plan", "d.csv", "--results=yes"}, "option '--results' takes no value"},
 };
 
 TEST(CommandLine, EachBadFormIsOneLineAndTheUsageWithStatusTwo) {

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # A plan run in the real program under Xvfb: 12 trials (three conditions from both
 # starts, twice), a SIGKILL during a trial drawn at random, a --resume, and the rest to
-# the closing message. Then each planned trial is in the record exactly once, in the
-# planned order, and each condition ran from both starts in each repetition.
+# the closing message and, as the resumed run asked for them, the results, closed with
+# Return. Then each planned trial is in the record exactly once, in the planned order,
+# and each condition ran from both starts in each repetition.
 # Usage: plan_resume_test.sh path/to/baldwin
 set -euo pipefail
 program=$(realpath "$1")
@@ -45,7 +46,7 @@ APP_PID=
 [ "$(($(wc -l <"$log") - 1))" -eq $((killed_in - 1)) ] || fail "$(($(wc -l <"$log") - 1)) rows before the resume"
 
 # Resumed without --repetitions: the record says how the run was made.
-start_program "$program" --log "$log" --observer P01 --plan "$plan" --resume >"$work/out2.txt"
+start_program "$program" --log "$log" --observer P01 --plan "$plan" --resume --results >"$work/out2.txt"
 read -r x y _ _ < <(window_geometry "$APP_WINDOW")
 xdotool windowfocus --sync "$APP_WINDOW"
 run_trials "$killed_in" 12
@@ -53,6 +54,15 @@ run_trials "$killed_in" 12
 box=$(wait_for_windows "$APP_PID" 2 | grep -vx "$APP_WINDOW" | head -n 1) || true
 [ -n "$box" ] || fail "no closing message after the last trial"
 xdotool windowfocus --sync "$box"
+xdotool key Return
+# The results window opens once every row is in the record; Return closes it.
+shows_results() {
+  results=$(xdotool search --all --onlyvisible --pid "$APP_PID" --name '^測定結果：観察者 P01$' 2>/dev/null | head -n 1) || true
+  [ -n "$results" ]
+}
+wait_until shows_results || fail "no results window after the closing message"
+[ "$(wc -l <"$log")" -eq 13 ] || fail "$(($(wc -l <"$log") - 1)) rows in the record while the results are shown"
+xdotool windowfocus --sync "$results"
 xdotool key Return
 status=0
 wait_for_exit "$APP_PID" || fail "the window did not close after the last trial"

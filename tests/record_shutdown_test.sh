@@ -3,13 +3,13 @@
 # The real program recording under Xvfb, ended with nobody at the screen: SIGTERM, SIGHUP
 # or SIGINT (each followed by a second signal, as a logout sends them), or the X server
 # killed, while a trial runs, while the error box of a refused row is open, while the
-# box for rows not on the disk is open, while its file dialog is open, or while the
-# message that a plan is complete is open. Each time the program must end by itself (it
-# used to spin for ever; the time it took is printed, and 2 s is what it should take on
+# box for rows not on the disk is open, while its file dialog is open, while the
+# message that a plan is complete is open, or while the results window that follows it
+# (--results) is open. Each time the program must end by itself (it used to spin for ever; the time it took is printed, and 2 s is what it should take on
 # an idle machine, which a loaded one need not meet), every finished trial must be in the file or printed on standard error, exactly once,
 # the summary must be on standard output, and the exit status must be 3 with rows given
 # up, otherwise 128 + N for a signal and 1 for the display gone.
-# Usage: record_shutdown_test.sh path/to/baldwin trial|error_box|unsaved_box|file_dialog|plan_complete...
+# Usage: record_shutdown_test.sh path/to/baldwin trial|error_box|unsaved_box|file_dialog|plan_complete|results_window...
 set -euo pipefail
 program=$(realpath "$1")
 shift
@@ -30,7 +30,7 @@ wait_for_window() {
   echo "$shown"
 }
 shows_window() {
-  shown=$(xdotool search --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1) || true
+  shown=$(xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null | head -n 1) || true
   [ -n "$shown" ]
 }
 
@@ -45,10 +45,11 @@ next_trial() {  # Button1, 153 x 41 at (848, 580)
 # with a row, and `given_up`, whether rows cannot be written.
 reach() {
   local plan=()
-  if [ "$1" = plan_complete ]; then
+  if [ "$1" = plan_complete ] || [ "$1" = results_window ]; then
     printf 'shape,figure_size,test_length,start_length\nsquare,80,60,30\n' >"$work/one_trial.csv"
     plan=(--plan "$work/one_trial.csv")
   fi
+  [ "$1" != results_window ] || plan+=(--results)
   start_program env --default-signal=INT "$program" "${plan[@]}" --log "$log" --observer P01 --seed 7 \
     >"$work/out.txt" 2>"$work/err.txt"
   read -r x y _ _ < <(window_geometry "$APP_WINDOW")
@@ -56,13 +57,18 @@ reach() {
   xdotool key Up Up Up
   given_up=0
   case $1 in
-    trial | plan_complete)
+    trial | plan_complete | results_window)
       next_trial
       wait_for_rows 2  # the header and trial 1; trial 2 runs, or the plan is complete
       finished=2
       [ "$1" = trial ] && return
       finished=1
-      wait_for_window '^baldwin$' >/dev/null
+      # The message bears the window's title: it is the other window shown.
+      box=$(wait_for_windows "$APP_PID" 2 | grep -vx "$APP_WINDOW" | head -n 1) || true
+      [ -n "$box" ] || fail "$case: no message that the plan is complete"
+      [ "$1" = plan_complete ] && return
+      xdotool windowfocus --sync "$box" key Return
+      wait_for_window '^測定結果：観察者 P01$' >/dev/null
       return
       ;;
   esac
@@ -177,6 +183,7 @@ if given_up:  # the rows written before the record was moved count as written to
 else:
     want = f"baldwin: {trials} recorded in {log}"
 assert summary[0] == want, f"{summary[0]!r} != {want!r}"
+assert summary.count(want) == 1, "the summary is printed more than once"
 PY
 }
 

@@ -2,10 +2,17 @@
 // A plan run through the window as the program runs it: each trial's boxes, shape and
 // start are the plan's, the plan's controls are locked, the label counts the trials,
 // every planned trial leaves exactly one row, and after the last one a message says the
-// plan is complete and the window closes with the summary.
+// plan is complete and the window closes with the summary; with --results, the results
+// window then shows the run's rows as the record holds them.
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +20,8 @@
 
 #include "app/plan_run.h"
 #include "app/recording.h"
+#include "app/results_window.h"
+#include "support/faulty_io.h"
 #include "support/record_files.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -42,7 +51,7 @@ class WindowPlan : public WindowTest {
     std::optional<baldwin::PlanRun> run = baldwin::prepare_plan_run(options, 0, err);
     ASSERT_TRUE(run) << err.str();
     planned = *run;
-    recording = baldwin::Recording::open(options, err, fileio::system_file_io(), std::move(run));
+    recording = baldwin::Recording::open(options, err, *io, std::move(run));
     ASSERT_TRUE(recording) << err.str();
     recording->attach(f);
   }
@@ -50,12 +59,14 @@ class WindowPlan : public WindowTest {
   std::vector<Row> rows() const { return read_rows_with_python(*options.log_path); }
 
   // Runs the planned trials that remain, checking each as it starts, with (position mod 4)
-  // presses of Up; answers the closing message and finishes the record.
-  void run_to_the_end() {
+  // presses of Up unless `adjust` sets them; answers the closing message and finishes the
+  // record, giving up rows that are not on the disk.
+  void run_to_the_end(const std::function<void(const plan::PlannedTrial&)>& adjust = {}) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
+      if (auto* discard = box->findChild<QPushButton*>("discard")) return discard->click();
       messages.push_back(box->text());
       box->accept();
     });
@@ -85,7 +96,11 @@ class WindowPlan : public WindowTest {
         EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();
       }
       EXPECT_EQ(focus_name(), "SpinEdit1");
-      for (int k = 0; k < t.position % 4; ++k) key(Qt::Key_Up);
+      if (adjust) {
+        adjust(t);
+      } else {
+        for (int k = 0; k < t.position % 4; ++k) key(Qt::Key_Up);
+      }
       // The locked shape choice starts no trial.
       click(form->RadioGroup1->item(1 - form->RadioGroup1->item_index()));
       click(form->Button1);
@@ -95,6 +110,7 @@ class WindowPlan : public WindowTest {
   }
 
   TempFolder dir;
+  fileio::FileIo* io = &fileio::system_file_io();
   baldwin::Options options;
   baldwin::PlanRun planned;
   std::unique_ptr<baldwin::Recording> recording;
@@ -168,6 +184,153 @@ TEST_F(WindowPlan, AResumedRunGoesOnWhereTheRecordStops) {
     EXPECT_EQ(r[i].at("seed"), "11");
   }
 }
+
+// --results: two conditions, each set twice, sequentially: the square (test 60) at 63
+// and 66, the circle (test 80) at 78 and 76. The window shows them as the record holds
+// them once every row is written: a resumed run's earlier rows with this program's, but
+// not a broken-off trial's row (its retake counts) nor another observer's; without the
+// last row, where a full disk lost it. Each way of closing the window ends it.
+enum class Closing { enter, escape, button, title_bar };
+struct ResultsCase {
+  const char* name;
+  bool resumed;    // after position 1 and a broken-off position 2, beside another observer's row
+  bool last_lost;  // the disk is full for the last row, which is given up at the close
+  Closing closing;
+};
+void PrintTo(const ResultsCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowResults : public WindowPlan, public ::testing::WithParamInterface<ResultsCase> {
+ protected:
+  void SetUp() override {
+    WindowPlan::SetUp();
+    write_text(dir.at("design.csv"), "shape,figure_size,test_length,start_length\nsquare,40,60,60\ncircle,100,80,80\n");
+    options.order = plan::Order::sequential;
+    options.results = true;
+  }
+
+  // Presses by position: +3, -2, +6, -4.
+  void set(const plan::PlannedTrial& trial) {
+    const int presses[] = {3, -2, 6, -4};
+    const int n = presses[trial.position - 1];
+    for (int k = 0; k < std::abs(n); ++k) key(n > 0 ? Qt::Key_Up : Qt::Key_Down);
+  }
+
+  // The rows of earlier programs: position 1 finished, position 2 broken off at a setting
+  // that would spoil the circle's mean, and the square set far off by another observer.
+  void record_earlier_rows() {
+    std::optional<baldwin::PlanRun> first = baldwin::prepare_plan_run(options, 0, err);
+    ASSERT_TRUE(first) << err.str();
+    record::RecordFile file(*options.log_path);
+    record::TrialRecorder p01(file, record::RunInfo{"P01", {}, 11, 400, 400, 96, "test", {}, {}});
+    record::TrialRecorder p02(file, record::RunInfo{"P02", {}, 11, 400, 400, 96, "test", {}, {}});
+    const auto write = [&](record::TrialRecorder& recorder, const plan::PlannedTrial& t, record::EndedBy ended_by,
+                           int final_length) {
+      recorder.trial_started({t.shape, t.test_length, t.figure_size, t.start_length, baldwin::start_box_of(t)},
+                             first->place_of(t));
+      recorder.end_trial(ended_by, final_length);
+    };
+    write(p01, first->trials[0], record::EndedBy::next_trial, 63);
+    write(p01, first->trials[1], record::EndedBy::window_closed, 150);
+    write(p02, first->trials[0], record::EndedBy::next_trial, 200);
+  }
+
+  struct Shown {
+    QString title, heading;
+    QString note;  // empty when hidden
+    std::vector<std::vector<std::string>> table;
+    std::map<std::string, std::vector<QPointF>> curve;  // the named lines' points
+    std::size_t rows_in_record = 0;
+    bool closed = false;
+  };
+
+  // Shows the results as the program does once the window has closed; reads what the
+  // results window shows, then closes it as the case says.
+  test_support::FaultyIo disk;
+
+  Shown show_results() {
+    Shown shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* window = qobject_cast<baldwin::ResultsWindow*>(QApplication::activeModalWidget());
+      if (window == nullptr || !window->isVisible() || !shown.title.isEmpty()) return;
+      shown.title = window->windowTitle();
+      shown.heading = window->heading()->text();
+      if (window->note()->isVisible()) shown.note = window->note()->text();
+      const QTableWidget* table = window->table();
+      for (int r = 0; r < table->rowCount(); ++r) {
+        std::vector<std::string>& row = shown.table.emplace_back();
+        for (int c = 0; c < table->columnCount(); ++c) row.push_back(table->item(r, c)->text().toStdString());
+      }
+      for (QAbstractSeries* series : window->chart_view()->chart()->series()) {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        if (line != nullptr && !line->name().isEmpty() && line->count() > 0) {
+          const QList<QPointF> points = line->points();
+          shown.curve[line->name().toStdString()] = std::vector<QPointF>(points.begin(), points.end());
+        }
+      }
+      shown.rows_in_record = rows().size();
+      switch (GetParam().closing) {
+        case Closing::enter: QTest::keyClick(window->windowHandle(), Qt::Key_Return); break;
+        case Closing::escape: QTest::keyClick(window->windowHandle(), Qt::Key_Escape); break;
+        case Closing::button: QTest::mouseClick(window->close_button(), Qt::LeftButton); break;
+        case Closing::title_bar: window->windowHandle()->close(); break;
+      }
+      QApplication::processEvents();
+      shown.closed = !window->isVisible();
+      if (!shown.closed) window->reject();  // so that the test goes on to say so
+    });
+    poll.start(5);
+    baldwin::show_results(recording->results(), *options.log_path, err);
+    return shown;
+  }
+};
+
+TEST_P(WindowResults, ShowTheRunsFinishedTrialsAsTheRecordHoldsThem) {
+  const ResultsCase& c = GetParam();
+  if (c.resumed) {
+    record_earlier_rows();
+    options.resume = true;
+  }
+  io = &disk;
+  open();
+  run_to_the_end([&](const plan::PlannedTrial& t) {
+    if (c.last_lost && t.position == 4) disk.fail_after = disk.written;
+    set(t);
+  });
+  ASSERT_EQ(status, c.last_lost ? baldwin::kExitRowsUnwritten : 0) << err.str();
+  ASSERT_TRUE(form->plan_completed());
+  const Shown shown = show_results();
+
+  EXPECT_EQ(shown.title.toStdString(), "測定結果：観察者 P01");
+  EXPECT_EQ(shown.heading.toStdString(), "観察者 P01 の結果（計画 design.csv、4 試行）");
+  EXPECT_EQ(shown.note.toStdString(),
+            c.last_lost ? "記録ファイルにあるのは計画の 4 試行のうち 3 試行です。表と図はその 3 試行によります。" : "");
+  // Every row that could be written was on the disk before the window opened.
+  EXPECT_EQ(shown.rows_in_record, (c.resumed ? 6u : 4u) - (c.last_lost ? 1u : 0u));
+  const std::vector<std::string> circle =
+      c.last_lost ? std::vector<std::string>{"円", "100", "80", "1", "78.00", "-2.00", "–", "-2.50", "–"}
+                  : std::vector<std::string>{"円", "100", "80", "2", "77.00", "-3.00", "1.41", "-3.75", "1.77"};
+  const std::vector<std::vector<std::string>> table = {
+      circle,
+      {"正方形", "40", "60", "2", "64.50", "4.50", "2.12", "7.50", "3.54"},
+  };
+  EXPECT_EQ(shown.table, table);
+  // One line per shape and test length, as the test lengths differ.
+  const std::map<std::string, std::vector<QPointF>> curve = {
+      {"円, 線分 80 px", {QPointF(100, c.last_lost ? -2.5 : -3.75)}}, {"正方形, 線分 60 px", {QPointF(40, 7.5)}}};
+  EXPECT_EQ(shown.curve, curve);
+  EXPECT_TRUE(shown.closed) << "the window stayed open";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowResults,
+    ::testing::Values(ResultsCase{"Enter", false, false, Closing::enter},
+                      ResultsCase{"Escape", false, false, Closing::escape},
+                      ResultsCase{"Button", false, false, Closing::button},
+                      ResultsCase{"ResumedTitleBar", true, false, Closing::title_bar},
+                      ResultsCase{"LastRowLost", false, true, Closing::enter}),
+    [](const ::testing::TestParamInfo<ResultsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace test_support

@@ -32,10 +32,10 @@ baldwin_test(window_record_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_record_test.cpp
   LIBS baldwin_app Qt6::Test)
 
-# A plan run through the window.
+# A plan run through the window, and its results window.
 baldwin_test(window_plan_test OWN_MAIN QT
   SOURCES window_test_main.cpp window_plan_test.cpp
-  LIBS baldwin_app Qt6::Test)
+  LIBS baldwin_app Qt6::Charts Qt6::Test)
 
 add_test(NAME plan_resume_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/plan_resume_test.sh $<TARGET_FILE:baldwin>)
@@ -67,10 +67,10 @@ add_test(NAME record_locale_xvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_locale_test.sh $<TARGET_FILE:baldwin>)
 set_tests_properties(record_locale_xvfb PROPERTIES COST 5)
 
-# Ended with nobody at the screen (signals, the X server gone) at five moments, one test
+# Ended with nobody at the screen (signals, the X server gone) at six moments, one test
 # each so that they run side by side.
 set(shutdown_tests)
-foreach(moment trial error_box unsaved_box file_dialog plan_complete)
+foreach(moment trial error_box unsaved_box file_dialog plan_complete results_window)
   add_test(NAME record_shutdown_xvfb_${moment}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_shutdown_test.sh $<TARGET_FILE:baldwin> ${moment})
   set_tests_properties(record_shutdown_xvfb_${moment} PROPERTIES COST 20)

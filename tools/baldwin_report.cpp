@@ -93,10 +93,10 @@ std::string html_table(std::string_view csv_text) {
   return out + "</table></div>\n";
 }
 
-std::string report_html(tools::Language language, const std::vector<std::string>& files, const std::string& conditions,
-                        const std::string& observers, const tools::ReportChart& chart) {
-  const bool ja = language == tools::Language::ja;
-  const QByteArray png = QByteArray::fromRawData(chart.png.data(), static_cast<qsizetype>(chart.png.size())).toBase64();
+std::string report_html(chart::Language language, const std::vector<std::string>& files, const std::string& conditions,
+                        const std::string& observers, const tools::ReportChart& curve) {
+  const bool ja = language == chart::Language::ja;
+  const QByteArray png = QByteArray::fromRawData(curve.png.data(), static_cast<qsizetype>(curve.png.size())).toBase64();
   std::string page = std::string("<!DOCTYPE html>\n<html lang=\"") + (ja ? "ja" : "en") +
                      "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                      (ja ? "バールドウィン錯視: 結果" : "Baldwin illusion: results") +
@@ -109,12 +109,12 @@ std::string report_html(tools::Language language, const std::vector<std::string>
   for (std::size_t i = 0; i < files.size(); ++i) {
     page += (i ? ", " : "") + html_escaped(files[i]);
   }
-  page += "</p>\n<h2>" + std::string(ja ? "図形の大きさと恒常誤差" : "Constant error by figure size") +
+  page += "</p>\n<h2>" + html_escaped(curve.title) +
           "</h2>\n<p><img alt=\"" + (ja ? "恒常誤差の曲線" : "constant error curve") + "\" width=\"" +
-          std::to_string(tools::kChartWidth) + "\" height=\"" + std::to_string(tools::kChartHeight) +
+          std::to_string(chart::kWidth) + "\" height=\"" + std::to_string(chart::kHeight) +
           "\" src=\"data:image/png;base64," + png.toStdString() + "\"></p>\n";
-  if (!chart.error_bars.empty()) {
-    page += "<p>" + html_escaped(chart.error_bars) + "</p>\n";
+  if (!curve.error_bars.empty()) {
+    page += "<p>" + html_escaped(curve.error_bars) + "</p>\n";
   }
   page += "<h2>" + std::string(ja ? "条件ごと (観察者間)" : "By condition, across observers") + "</h2>\n" +
           html_table(conditions) + "<h2>" + (ja ? "観察者・条件ごと" : "By observer and condition") + "</h2>\n" +
@@ -130,7 +130,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string folder = ".";
-  tools::Language language = tools::Language::ja;
+  chart::Language language = chart::Language::ja;
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         if (value != "ja" && value != "en") {
           return usage("--lang takes ja or en, not '" + std::string(value) + "'");
         }
-        language = value == "ja" ? tools::Language::ja : tools::Language::en;
+        language = value == "ja" ? chart::Language::ja : chart::Language::en;
       } else {
         if (value.empty()) {
           return usage("the folder after '" + std::string(arg) + "' is empty");
@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
   }
   int qt_argc = 1;
   QApplication application(qt_argc, argv);
-  const tools::ReportChart chart = tools::draw_report_chart(*summary, language);
-  if (chart.png.empty() || chart.svg.empty()) {
+  const tools::ReportChart curve = tools::draw_report_chart(*summary, language);
+  if (curve.png.empty() || curve.svg.empty()) {
     std::cerr << kProgram << ": the curve could not be drawn\n";
     return 1;
   }
@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
   const std::pair<const char*, std::string> outputs[] = {
       {"summary.csv", conditions},
       {"observers.csv", observers},
-      {"curve.png", chart.png},
-      {"curve.svg", chart.svg},
-      {"report.html", report_html(language, files, conditions, observers, chart)},
+      {"curve.png", curve.png},
+      {"curve.svg", curve.svg},
+      {"report.html", report_html(language, files, conditions, observers, curve)},
   };
   fileio::remove_temporary_files_on_signals();
   for (const auto& [name, bytes] : outputs) {
