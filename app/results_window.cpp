@@ -66,9 +66,10 @@ QString unit_text(std::string_view name) {
   return name == "pct" ? QStringLiteral("%") : name == "deg" ? QStringLiteral("度") : text(name);
 }
 
-// Two decimals with a decimal point whatever the locale; a dash for a figure there is none of.
-QString number(const std::optional<double>& value) {
-  return value ? QString::number(*value, 'f', 2) : QStringLiteral("–");
+// Two decimals (degrees, whose errors are hundredths, three) with a decimal point whatever
+// the locale; a dash for a figure there is none of.
+QString number(const std::optional<double>& value, int decimals = 2) {
+  return value ? QString::number(*value, 'f', decimals) : QStringLiteral("–");
 }
 
 QTableWidget* results_table(const stats::Summary& summary, QWidget* parent) {
@@ -98,7 +99,10 @@ QTableWidget* results_table(const stats::Summary& summary, QWidget* parent) {
                        QString::number(cell.condition.test_length), QString::number(cell.all.trials),
                        number(cell.all.pse)};
     for (std::size_t u = 0; u < stats::kUnitCount; ++u) {
-      if (shown[u]) values << number(cell.all.constant_error[u].mean) << number(cell.all.constant_error[u].sd);
+      const int decimals = stats::kUnits[u].name == "deg" ? 3 : 2;
+      if (shown[u]) {
+        values << number(cell.all.constant_error[u].mean, decimals) << number(cell.all.constant_error[u].sd, decimals);
+      }
     }
     const int row = table->rowCount();
     table->insertRow(row);
