@@ -9,6 +9,7 @@ import { behaviourFields, contradictions, EndedBy, maxVisualSteps, observedField
 import { noKeyboardLikely, stepOnPress } from "./step_buttons";
 import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
 import { PlannedTrial, PlanOptions, PlanRun, readPlanList } from "./plan";
+import { ObserverSummary, readSummaryTable, Summary } from "./summary";
 
 const info = <const>{
   name: "baldwin-adjustment",
@@ -423,6 +424,19 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     return BaldwinAdjustmentPlugin.module().recordColumns();
   }
 
+  /**
+   * The statistics of trials, by the code of the desktop's `baldwin-summary`: per observer
+   * and condition the trials, the point of subjective equality and the constant error in
+   * pixels and in per cent with the standard deviations of the settings, of all trials and
+   * of those approached from below and from above. `csv` is the session's CSV (or jsPsych's,
+   * or a desktop record); lines that hold no trial are left out. Needs the module, as planTrials.
+   */
+  static summarize(csv: string): Summary {
+    const result = BaldwinAdjustmentPlugin.module().summary(csv);
+    return result.table === null ? { observers: null, csv: null, problem: result.problem }
+      : { observers: readSummaryTable(result.table), csv: result.table, problem: null };
+  }
+
   private static module(): StimulusModule {
     if (loadedModule === null) throw new Error("baldwin-adjustment: call loadDrawingModule() first, and wait for it");
     return loadedModule;
@@ -684,4 +698,4 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
 }
 
 export default BaldwinAdjustmentPlugin;
-export type { PlannedTrial, PlanOptions, PlanRun };
+export type { ObserverSummary, PlannedTrial, PlanOptions, PlanRun, Summary };
