@@ -3,6 +3,7 @@
 // screen, the trials of a plan file in an order drawn from a seed, and every trial saved the
 // moment it ends (inside JATOS, to the lab's server, or in the browser until the CSV is saved
 // at the end). A reload, a closed tab or a crash goes on with the first unfinished trial.
+// The closing page shows the participant's results: a table per condition and the curve.
 
 // The design: the plan file beside this page, in the desktop program's --plan format, each
 // row twice (as --repetitions 2 gives it), each repetition in its own order drawn from the
@@ -216,6 +217,8 @@ async function finish() {
     `<p class="baldwin-example-detail">サーバーに保存できなかったため（${escapeHtml(result.fallback)}）、ファイルに保存しました。</p>`;
   page(head + saved + fallback);
   document.querySelector(".baldwin-example-download")?.addEventListener("click", () => session.download());
+  // The participant's own results (results.js), from the rows just saved.
+  showResults(document.querySelector(".baldwin-example-message").parentElement, session.csv());
 }
 
 start();

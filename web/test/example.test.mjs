@@ -8,7 +8,9 @@
 // ends the session with the data so far saved; a browser that cannot run the drawing module
 // is told so before the first page. Inside JATOS (a page under /publix/) the example loads
 // jatos.js itself and appends each trial to the study result as one line of JSON the moment
-// it ends; JATOS is stood in for by a jatos.js that keeps what it is given.
+// it ends; JATOS is stood in for by a jatos.js that keeps what it is given. The closing page
+// shows the participant's statistics of the saved rows per condition and their curve, worked
+// out by the module with baldwin-summary's code.
 // In chromium only: the session is the same script in either browser, and its long runs
 // are kept to one browser so that the tests stay short.
 import assert from "node:assert/strict";
@@ -17,7 +19,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync,
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, runBaldwin, startExample } from "./support.mjs";
+import { adjustAndFinish, canvasPixels, downloaded, nextDownload, openBrowser, parseCsv, runBaldwin, startExample } from "./support.mjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
 const component = "/publix/3f2a/9c1b/";
@@ -76,6 +78,39 @@ async function resumeAt(page, done) {
 }
 
 const ups = (trial) => trial % 4;
+
+// SCREENSHOTS=dir keeps a picture of the closing page.
+const screenshots = process.env.SCREENSHOTS;
+
+const mean = (values) => values.reduce((sum, v) => sum + v, 0) / values.length;
+const sd = (values) => Math.sqrt(values.reduce((sum, v) => sum + (v - mean(values)) ** 2, 0) / (values.length - 1));
+const shapeNames = { circle: "円", square: "正方形" };
+
+/** The closing page's table worked out from the saved rows: per condition (by shape, size, test length) the trials, PSE, constant error in px and % with SDs. */
+function expectedResults(rows) {
+  const cells = new Map();
+  for (const r of rows) {
+    const key = [r.shape, Number(r.figure_size), Number(r.test_length)];
+    const cell = cells.get(key.join()) ?? cells.set(key.join(), { key, final: [], px: [], pct: [] }).get(key.join());
+    cell.final.push(Number(r.final_length));
+    cell.px.push(Number(r.final_length) - key[2]);
+    cell.pct.push(100 * (Number(r.final_length) - key[2]) / key[2]);
+  }
+  const order = (a, b) => a.key[0].localeCompare(b.key[0]) || a.key[1] - b.key[1] || a.key[2] - b.key[2];
+  return [...cells.values()].sort(order).map(({ key, final, px, pct }) => [shapeNames[key[0]], String(key[1]), String(key[2]),
+    String(final.length), ...[mean(final), mean(px), sd(px), mean(pct), sd(pct)].map((v) => v.toFixed(2))]);
+}
+
+// Texts for the module's statistics beside baldwin-summary's: a name with a comma, with a
+// quote and a line break, jsPsych's "null" for a missing final length, the row of a trial
+// that could not run, and a text that holds no trials.
+const summaryCases = [
+  ["quoted.csv", 'observer,shape,figure_size,test_length,start_length,final_length,ended_by\n' +
+    '"Sato, Y",square,40,60,30,55,next_trial\n"Sato, Y",square,40,60,150,70,finish_key\n"Sato, Y",square,40,60,30,null,null\n' +
+    '"a ""b""\nc",circle,80,100,150,121,next_trial\n', ["Sato, Y", 'a "b"\nc']],
+  ["failed.csv", "observer,shape,figure_size,test_length,start_length,final_length,error\np9,circle,120,60,30,47,\np9,,,,,,shape must be given\n", ["p9"]],
+  ["notes.txt", "hello\n", null],
+];
 
 // A browser that cannot run the drawing module: told before the ID page, not at the first trial.
 const noModule = [
@@ -149,6 +184,23 @@ describe("chromium only (the session is the same script in firefox; its long run
     await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
     const closing = await bodyText(page);
     assert.ok(closing.includes(`結果をファイル ${saved.name} としてダウンロードしました。このウィンドウを閉じてかまいません。`), closing);
+    // The participant's results: the table is the saved rows' statistics, and the curve is drawn:
+    // both shapes' colours (in the legend at least: one line may hide the other) and lines of them.
+    const shown = await page.$$eval(".baldwin-example-results tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+    assert.deepEqual(shown, expectedResults(rows));
+    assert.equal(shown.length, 6);
+    const curve = await canvasPixels(page, ".baldwin-example-curve");
+    const counts = [0x005abe, 0xd25f00].map((colour) => curve.rgb.filter((p) => p === colour).length);
+    assert.ok(counts.every((n) => n > 50) && counts[0] + counts[1] > 1000, `pixels of the shapes' colours in the curve: ${counts}`);
+    if (screenshots) writeFileSync(join(screenshots, "web-closing.png"), await page.screenshot({ fullPage: true }));
+    // The module's statistics are baldwin-summary's, byte for byte.
+    for (const [name, text, observers] of [[saved.name, saved.text, Array(6).fill("p01")], ...summaryCases]) {
+      const web = await page.evaluate((csv) => jsPsychBaldwinAdjustment.summarize(csv), text);
+      const desktop = runBaldwin([name], { [name]: text }, "baldwin-summary");
+      assert.deepEqual(web.observers?.map((r) => r.observer) ?? null, observers, name);
+      if (desktop.status === 0) assert.deepEqual([web.problem, web.csv], [null, desktop.stdout], name);
+      else assert.equal(`baldwin-summary: ${name}: ${web.problem}\n`, desktop.stderr, name);
+    }
     assert.match(saved.name, /^baldwin_p01_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.csv$/);
     assert.equal(await journalOf(page), null, "the journal outlived the saved data");
     assert.ok(!(await loaded(page)).some((path) => path.endsWith("jatos.js")), "jatos.js requested outside JATOS");

@@ -18,17 +18,19 @@ const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "
 const program = process.env.BALDWIN ?? resolve(dirname(renderer), "baldwin");
 
 /**
- * The desktop program run in a folder of its own that holds `files` (name: text or bytes),
+ * The desktop program (or `tool`, another program built beside it, such as
+ * baldwin-summary) run in a folder of its own that holds `files` (name: text or bytes),
  * without a display: its exit status, standard output and standard error.
  */
-export function runBaldwin(args, files = {}) {
+export function runBaldwin(args, files = {}, tool = "baldwin") {
   const dir = mkdtempSync(join(tmpdir(), "baldwin-program-"));
   try {
     for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
     const env = { ...process.env };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
-    const { status, stdout, stderr, error } = spawnSync(program, args, { cwd: dir, env, encoding: "utf8" });
+    const executable = tool === "baldwin" ? program : join(dirname(program), tool);
+    const { status, stdout, stderr, error } = spawnSync(executable, args, { cwd: dir, env, encoding: "utf8" });
     if (error) throw error;
     return { status, stdout, stderr };
   } finally {
