@@ -19,7 +19,9 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync,
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { adjustAndFinish, canvasPixels, downloaded, nextDownload, openBrowser, parseCsv, runBaldwin, startExample } from "./support.mjs";
+import {
+  adjustAndFinish, canvasPixels, downloaded, measureScreen, nextDownload, openBrowser, parseCsv, runBaldwin, startExample,
+} from "./support.mjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
 const component = "/publix/3f2a/9c1b/";
@@ -75,6 +77,7 @@ async function resumeAt(page, done) {
   const message = await bodyText(page);
   assert.ok(message.includes(`全 24 試行のうち ${done} 試行まで終了`) && message.includes(`第 ${done + 1} 試行から続けます`), message);
   await page.click("#jspsych-fullscreen-btn");
+  await measureScreen(page);
 }
 
 const ups = (trial) => trial % 4;

@@ -239,13 +239,31 @@ export function parseCsv(text) {
   return records.map((r) => Object.fromEntries(header.map((name, i) => [name, r[i]])));
 }
 
-/** The example up to its first trial: the participant ID, the instructions, full screen. */
+/** The example up to its first trial: the participant ID, the instructions, full screen, the screen measured. */
 export async function startExample(page, observer = "p01") {
   await page.waitForSelector("#input-0");
   await page.type("#input-0", observer);
   await page.click("#jspsych-survey-text-next");
   for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
   await page.click("#jspsych-fullscreen-btn");
+  await measureScreen(page);
+}
+
+/**
+ * The example's screen measure (jsPsych's virtual-chinrest) as a participant goes through
+ * it: the card left at its first size, each of the five blind-spot sweeps started and
+ * stopped with the space bar, the estimate accepted.
+ */
+export async function measureScreen(page) {
+  await page.waitForSelector("#end_resize_phase");
+  await page.click("#end_resize_phase");
+  await page.waitForSelector("#svgDiv");
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press(" ");
+    await page.keyboard.press(" ");
+  }
+  await page.waitForSelector("#distance-estimate");
+  await page.click("#distance-report #proceed");
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
