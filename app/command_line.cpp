@@ -7,6 +7,8 @@
 
 #include "app/trial_list.h"
 #include "csv/reader.h"
+#include "measure/decimal.h"
+#include "measure/screen_size.h"
 #include "plan/plan_file.h"
 #include "stimulus/trial_random.h"
 #include "version/program_version.h"
@@ -54,7 +56,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     if (name != "--log" && name != "--observer" && name != "--seed" && name != "--plan" &&
-        name != "--repetitions" && name != "--order") {
+        name != "--repetitions" && name != "--order" && name != "--viewing-distance" &&
+        name != "--screen-width-mm") {
       return failure("unknown option '" + name + "'");
     }
     std::string value;
@@ -69,7 +72,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const bool repeated = (name == "--log" && options.log_path) || (name == "--observer" && observer_given) ||
                           (name == "--seed" && options.seed) || (name == "--plan" && options.plan_path) ||
                           (name == "--repetitions" && options.repetitions) ||
-                          (name == "--order" && options.order);
+                          (name == "--order" && options.order) ||
+                          (name == "--viewing-distance" && options.viewing_distance_mm) ||
+                          (name == "--screen-width-mm" && options.screen_width_mm);
     if (repeated) return failure("option '" + name + "' given twice");
     if (name == "--log") {
       if (value.empty()) return failure("option '--log' needs a file name");
@@ -89,6 +94,21 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                        std::to_string(range.least) + " to " + std::to_string(range.most));
       }
       options.repetitions = static_cast<int>(*n);
+    } else if (name == "--viewing-distance") {
+      const std::optional<std::int64_t> mm = measure::read_decimal(value, measure::kMillimetrePlaces);
+      if (!mm || *mm < kNearestViewingMm * 1000 || *mm > kFarthestViewingMm * 1000) {
+        return failure("'" + value + "' is not a viewing distance: give the millimetres from the eye to the screen, " +
+                       std::to_string(kNearestViewingMm) + " to " + std::to_string(kFarthestViewingMm) +
+                       ", with a point for decimals (such as 573 or 573.5)");
+      }
+      options.viewing_distance_mm = mm;
+    } else if (name == "--screen-width-mm") {
+      const std::optional<std::int64_t> mm = measure::read_decimal(value, measure::kMillimetrePlaces);
+      if (!mm || *mm == 0) {
+        return failure("'" + value + "' is not a width: give the millimetres across the screen's picture, " +
+                       "with a point for decimals (such as 531.4)");
+      }
+      options.screen_width_mm = mm;
     } else if (name == "--order") {
       options.order = plan::order_from_name(value);
       if (!options.order) return failure("'" + value + "' is not an order: give random or sequential");
@@ -109,8 +129,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     result.action = CommandLine::Action::list;
     return result;
   }
-  if (!options.log_path && (observer_given || options.seed)) {
-    return failure("--observer and --seed go with --log FILE");
+  if (!options.log_path && (observer_given || options.seed || options.viewing_distance_mm || options.screen_width_mm)) {
+    return failure("--observer, --seed, --viewing-distance and --screen-width-mm go with --log FILE");
   }
   if (options.plan_path && !options.log_path) return failure("--plan goes with --log FILE");
   if (!options.plan_path && (options.repetitions || options.order)) {
@@ -127,7 +147,8 @@ CommandLine parse_command_line(int argc, char** argv) {
 }
 
 std::string usage_text() {
-  return "Usage: baldwin [--log FILE [--observer ID] [--seed N]\n"
+  return "Usage: baldwin [--log FILE [--observer ID] [--seed N] [--viewing-distance MM]\n"
+         "                [--screen-width-mm MM]\n"
          "                [--plan FILE [--repetitions N] [--order random|sequential] [--resume]]]\n"
          "       baldwin --plan FILE --list [--seed N] [--repetitions N]\n"
          "                [--order random|sequential]\n"
@@ -169,12 +190,21 @@ std::string help_text() {
          "                 touched). Without --seed the order is drawn from the clock,\n"
          "                 as a run's would be: the seed is in every line and named on\n"
          "                 standard error, and --seed with it runs that very order\n"
+         "  --viewing-distance MM  the distance from the observer's eyes to the screen in\n"
+         "                 millimetres (50 to 20000), written into every row with the visual\n"
+         "                 angles of the test line, the setting and the figure size\n"
+         "  --screen-width-mm MM  the width of the screen's picture in millimetres, measured\n"
+         "                 by hand, for a screen that reports its size wrongly or not at all\n"
+         "                 (a projector, some laptops); every row says the size was given\n"
          "  -h, --help     print this help and exit\n"
          "  -V, --version  print the version and exit\n"
          "\n"
          "On exit with --log, a summary of the constant error per condition is printed,\n"
          "of the finished trials: with a setting, and not broken off by the closing\n"
          "window in a plan.\n"
+         "With --log, every row holds the screen's size as the monitor reports it (or\n"
+         "--screen-width-mm gives it) and the pixels per millimetre; a screen that reports\n"
+         "none, or one no screen has, is named on standard error and leaves them empty.\n"
          "With --log, SIGTERM, SIGINT and SIGHUP, and the loss of the display, end the\n"
          "program within a moment, with nobody to answer: the running trial gets its row,\n"
          "every box closes unanswered, rows that still cannot be written are printed on\n"

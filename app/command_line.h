@@ -23,7 +23,14 @@ struct Options {
   std::optional<plan::Order> order;
   bool resume = false;
   bool list = false;
+  // Thousandths of a millimetre.
+  std::optional<std::int64_t> viewing_distance_mm;
+  std::optional<std::int64_t> screen_width_mm;
 };
+
+// The viewing distances taken, in millimetres.
+inline constexpr std::int64_t kNearestViewingMm = 50;
+inline constexpr std::int64_t kFarthestViewingMm = 20000;
 
 struct CommandLine {
   enum class Action { run, help, version, list, usage_error };

@@ -15,6 +15,7 @@
 #include "app/display_check.h"
 #include "app/lost_display.h"
 #include "app/main_window.h"
+#include "app/physical_screen.h"
 #include "app/plan_run.h"
 #include "app/recording.h"
 #include "app/screen_fit.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     start_up(Form1);
     note_if_off_screen(Form1, std::cerr);
     if (!recording) return app.exec();
+    // The screen the window opened on.
+    recording->measure_screen(baldwin::physical_screen(Form1, command.options, std::cerr));
     stop_signals->exec();
     status = recording->finish(Form1, std::cout, std::cerr, [&] { return stop_signals->received() != 0; });
     // Ended by a signal, the program goes at once, with no more work for the display

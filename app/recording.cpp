@@ -13,10 +13,11 @@ namespace baldwin {
 Recording::Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan)
     : io_(io),
       file_(*options.log_path, io),
-      recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0,
-                                       0, program_version()}),
+      recorder_(file_, record::RunInfo{options.observer, std::chrono::system_clock::now(), 0, 0, 0, 0,
+                                       program_version(), std::nullopt, options.viewing_distance_mm}),
       seed_(plan ? std::optional(plan->run.seed) : options.seed),
-      plan_(std::move(plan)) {
+      plan_(std::move(plan)),
+      viewing_given_(options.viewing_distance_mm || options.screen_width_mm) {
   if (plan_) recorder_.number_from(plan_->first_trial);
 }
 
@@ -27,7 +28,7 @@ std::unique_ptr<Recording> Recording::open(const Options& options, std::ostream&
     if (recording->file_.set_aside()) err << "baldwin: " << recording->file_.set_aside_note() << "\n";
     // Checked before the window too; a file made meanwhile by another program is
     // refused here, untouched.
-    const std::string refusal = recording->refusal_for(recording->file_, kNewLogAdvice);
+    const std::string refusal = recording->refusal_for(recording->file_);
     if (!refusal.empty()) {
       err << "baldwin: " << refusal << "\n";
       return nullptr;
@@ -53,8 +54,20 @@ void Recording::attach(TForm1& form) {
   if (plan_) form.follow_plan(*plan_);
 }
 
+void Recording::measure_screen(std::optional<measure::ScreenSize> screen) { recorder_.run().screen = std::move(screen); }
+
 std::string Recording::refusal_for(const record::RecordFile& file, std::string_view advice) const {
-  return plan_ ? plan_refusal_for_version(file.path(), file.version(), advice) : std::string();
+  if (plan_) {
+    std::string refusal = plan_refusal_for_version(file.path(), file.version(), advice.empty() ? kNewLogAdvice : advice);
+    if (!refusal.empty()) return refusal;
+  }
+  if (viewing_given_ && file.version() < record::kViewingRecordVersion) {
+    return file.path() + ": the file is a record of version " + std::to_string(file.version()) +
+           ", without the columns for the screen's size, the viewing distance and the angles that " +
+           "--viewing-distance and --screen-width-mm are for; " +
+           std::string(advice.empty() ? "give a new file to --log to record them" : advice);
+  }
+  return {};
 }
 
 int Recording::finish(TForm1& form, std::ostream& out, std::ostream& err, const Unattended& unattended) {

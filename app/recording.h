@@ -32,6 +32,8 @@ class Recording {
 
   // The seed, the recorder and any plan go to the window; before start_up.
   void attach(TForm1& form);
+  // The screen's size for every row; the viewing distance comes from the options.
+  void measure_screen(std::optional<measure::ScreenSize> screen);
   // Says whether nobody may be there to answer a box any more (a signal came).
   using Unattended = std::function<bool()>;
 
@@ -48,14 +50,17 @@ class Recording {
   Recording(const Options& options, fileio::FileIo& io, std::optional<PlanRun> plan);
   void save_unsaved_rows(const Unattended& unattended);
   // Why `file` cannot take the rows of this run (empty: it can): a record of a version
-  // without the plan's columns, for a run of a plan.
-  std::string refusal_for(const record::RecordFile& file, std::string_view advice) const;
+  // without the plan's columns, for a run of a plan, or without the screen's, for a run
+  // given the distance or the screen's width. Each refusal has its own advice where
+  // `advice` is empty.
+  std::string refusal_for(const record::RecordFile& file, std::string_view advice = {}) const;
 
   fileio::FileIo& io_;
   record::RecordFile file_;
   record::TrialRecorder recorder_;
   std::optional<std::uint32_t> seed_;
   std::optional<PlanRun> plan_;
+  bool viewing_given_;  // --viewing-distance or --screen-width-mm
   record::RowsKept where_;  // the rows saved elsewhere so far
 };
 

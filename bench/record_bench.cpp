@@ -32,7 +32,7 @@ void RecordedTrialEnd(benchmark::State& state) {
   if (bench_folder().empty()) return state.SkipWithError("no folder for the files");
   record::RecordFile file(bench_folder() + "/trials.csv");
   record::TrialRecorder recorder(
-      file, {"P01", std::chrono::system_clock::now(), 1234567, 400, 400, 96, "0.1.0"});
+      file, {"P01", std::chrono::system_clock::now(), 1234567, 400, 400, 96, "0.1.0", {}, {}});
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -69,7 +69,7 @@ void RecordedAgainstBareInterleaved(benchmark::State& state) {
   if (bench_folder().empty()) return state.SkipWithError("no folder for the files");
   record::RecordFile file(bench_folder() + "/interleaved.csv");
   record::TrialRecorder recorder(
-      file, {"P01", std::chrono::system_clock::now(), 1234567, 400, 400, 96, "0.1.0"});
+      file, {"P01", std::chrono::system_clock::now(), 1234567, 400, 400, 96, "0.1.0", {}, {}});
   const int fd = ::open((bench_folder() + "/interleaved-bare.csv").c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return state.SkipWithError("cannot open the file");

@@ -52,6 +52,8 @@ void TrialRecorder::end_trial(EndedBy ended_by, std::optional<std::int32_t> fina
   row.image_height = run_.image_height;
   row.dpi = run_.dpi;
   row.program_version = run_.program_version;
+  row.screen = run_.screen;
+  row.viewing_distance_mm = run_.viewing_distance_mm;
   finished_.push_back(row);
   file_.append(row);
 }

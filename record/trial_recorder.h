@@ -25,6 +25,8 @@ struct RunInfo {
   int image_height = 0;
   int dpi = 0;
   std::string program_version;
+  std::optional<measure::ScreenSize> screen;
+  std::optional<std::int64_t> viewing_distance_mm;  // thousandths
 };
 
 // What a trial drew when it started.

@@ -10,6 +10,9 @@
 
 #include "csv/field.h"
 #include "measure/constant_error.h"
+#include "measure/decimal.h"
+#include "measure/visual_angle.h"
+#include "stimulus/figure.h"
 #include "stimulus/shape.h"
 
 namespace record {
@@ -121,6 +124,51 @@ bool plan_number_in(std::string_view text, TrialRow& row) {
   return whole_number(text, (*row.plan).*member);
 }
 
+// The screen's cells, like the plan's, are all empty or all filled: screen_width_mm
+// makes the row's screen, the others fill it in.
+std::string decimal_or_empty(const std::optional<std::int64_t>& value, int places) {
+  return value ? measure::decimal_text(*value, places) : std::string();
+}
+
+bool screen_width_in(std::string_view text, TrialRow& row) {
+  row.screen.reset();
+  if (text.empty()) return true;
+  const std::optional<std::int64_t> mm = measure::read_decimal(text, measure::kMillimetrePlaces);
+  if (mm) row.screen.emplace().width_mm = *mm;
+  return mm.has_value();
+}
+
+template <auto member, int places>
+bool screen_decimal_in(std::string_view text, TrialRow& row) {
+  if (text.empty() || !row.screen) return text.empty() && !row.screen;
+  const std::optional<std::int64_t> value = measure::read_decimal(text, places);
+  if (value) (*row.screen).*member = *value;
+  return value.has_value();
+}
+
+bool screen_source_in(std::string_view text, TrialRow& row) {
+  if (text.empty() || !row.screen) return text.empty() && !row.screen;
+  row.screen->source = std::string(text);
+  return true;
+}
+
+template <auto member, int places>
+std::string screen_decimal(const TrialRow& row) {
+  return row.screen ? measure::decimal_text((*row.screen).*member, places) : std::string();
+}
+
+bool distance_in(std::string_view text, TrialRow& row) {
+  row.viewing_distance_mm.reset();
+  if (text.empty()) return true;
+  row.viewing_distance_mm = measure::read_decimal(text, measure::kMillimetrePlaces);
+  return row.viewing_distance_mm.has_value() && *row.viewing_distance_mm > 0;
+}
+
+std::optional<std::int64_t> angle_of(const TrialRow& row, std::optional<std::int64_t> pixels) {
+  if (!pixels || !row.screen || !row.viewing_distance_mm) return std::nullopt;
+  return measure::visual_angle(*pixels, row.screen->px_per_mm, *row.viewing_distance_mm);
+}
+
 // Every column of the record, in order: its name, the version that brought it, how a
 // row's value is written (as a CSV field; none: the version the row is written in) and
 // how it is read back (none: a value that follows from others). A new column is one
@@ -185,6 +233,24 @@ constexpr Column kColumns[] = {
      plan_number_in<&PlanPlace::condition>},
     {"plan_repetition", 3, [](const TrialRow& r) { return r.plan ? number(r.plan->repetition) : std::string(); },
      plan_number_in<&PlanPlace::repetition>},
+    // Empty where the screen's size is not known (the source says how it is).
+    {"screen_width_mm", 4, screen_decimal<&measure::ScreenSize::width_mm, measure::kMillimetrePlaces>,
+     screen_width_in},
+    {"screen_height_mm", 4, screen_decimal<&measure::ScreenSize::height_mm, measure::kMillimetrePlaces>,
+     screen_decimal_in<&measure::ScreenSize::height_mm, measure::kMillimetrePlaces>},
+    {"px_per_mm", 4, screen_decimal<&measure::ScreenSize::px_per_mm, measure::kPixelsPerMmPlaces>,
+     screen_decimal_in<&measure::ScreenSize::px_per_mm, measure::kPixelsPerMmPlaces>},
+    {"screen_size_source", 4, [](const TrialRow& r) { return r.screen ? csv::field(r.screen->source) : std::string(); },
+     screen_source_in},
+    {"viewing_distance_mm", 4,
+     [](const TrialRow& r) { return decimal_or_empty(r.viewing_distance_mm, measure::kMillimetrePlaces); },
+     distance_in},
+    {"test_length_deg", 4,
+     [](const TrialRow& r) { return decimal_or_empty(test_length_deg(r), measure::kDegreePlaces); }},
+    {"final_length_deg", 4,
+     [](const TrialRow& r) { return decimal_or_empty(final_length_deg(r), measure::kDegreePlaces); }},
+    {"figure_size_deg", 4,
+     [](const TrialRow& r) { return decimal_or_empty(figure_size_deg(r), measure::kDegreePlaces); }},
 };
 
 constexpr int newest_version() {
@@ -305,6 +371,18 @@ std::string_view ended_by_name(EndedBy ended_by) {
     case EndedBy::window_closed: return "window_closed";
   }
   return "";
+}
+
+std::optional<std::int64_t> test_length_deg(const TrialRow& row) {
+  return angle_of(row, stimulus::line_pixels(row.test_length));
+}
+
+std::optional<std::int64_t> final_length_deg(const TrialRow& row) {
+  return row.final_length ? angle_of(row, stimulus::line_pixels(*row.final_length)) : std::nullopt;
+}
+
+std::optional<std::int64_t> figure_size_deg(const TrialRow& row) {
+  return row.figure_size < 0 ? std::nullopt : angle_of(row, row.figure_size);
 }
 
 bool finished(const TrialRow& row) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/screen_size.h"
+
 namespace record {
 
 using TimePoint = std::chrono::system_clock::time_point;
@@ -59,6 +61,10 @@ struct TrialRow {
   int dpi = 0;
   std::string program_version;
   std::optional<PlanPlace> plan;  // none without a plan
+  // The screen's physical size, none where it is unknown; the eye's distance from it in
+  // thousandths of a millimetre, none where not given. With both, the row has its angles.
+  std::optional<measure::ScreenSize> screen;
+  std::optional<std::int64_t> viewing_distance_mm;
 };
 
 // The shape of a row whose shape group had no item of ours.
@@ -66,9 +72,11 @@ inline constexpr std::int32_t kNoShape = -1;
 
 // The version of the columns this program writes into a new file; 1 is the record
 // before the columns were versioned (no record_version column).
-inline constexpr int kRecordVersion = 3;
+inline constexpr int kRecordVersion = 4;
 // The first version with the columns of a plan.
 inline constexpr int kPlanRecordVersion = 3;
+// The first version with the screen's size, the viewing distance and the angles.
+inline constexpr int kViewingRecordVersion = 4;
 
 // The column names of a version, in order.
 std::vector<std::string_view> column_names(int version = kRecordVersion);
@@ -107,6 +115,14 @@ std::string_view ended_by_name(EndedBy ended_by);
 // closing window broke off (a close, a signal, a logout) is given again by --resume;
 // without a plan a closed window ends the run's last trial, which counts.
 bool finished(const TrialRow& row);
+
+// The visual angles of the test line, the comparison line as set and the figure size,
+// in thousandths of a degree (measure::visual_angle): a line's angle spans the pixels it
+// covers (stimulus::line_pixels, length + 1), the figure's its size in pixels. None
+// without a screen size and a viewing distance, or a final length for the second.
+std::optional<std::int64_t> test_length_deg(const TrialRow& row);
+std::optional<std::int64_t> final_length_deg(const TrialRow& row);
+std::optional<std::int64_t> figure_size_deg(const TrialRow& row);
 
 // final - test, without the 32-bit wrap-around; none without a final length.
 std::optional<std::int64_t> constant_error_px(const TrialRow& row);

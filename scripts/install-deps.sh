@@ -25,6 +25,8 @@ test_packages=(
   # the tests read the record's CSV files back with Python's csv module, and run the
   # README's pandas and R snippets on a record
   python3 python3-pandas r-base-core
+  # the README's snippet for the confidence interval (Student's t)
+  python3-scipy
   # a locale that writes a decimal comma (de_DE.UTF-8), made by the tests with localedef
   locales
   # the installed files' checks and the Debian package

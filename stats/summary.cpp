@@ -18,6 +18,14 @@ const std::array<Unit, kUnitCount> kUnits = {{
        if (!px || row.test_length == 0) return std::nullopt;
        return 100.0 * static_cast<double>(*px) / row.test_length;
      }},
+    // From the angles as the row gives them, so that final_length_deg - test_length_deg
+    // of the written columns is the same value.
+    {"deg",
+     [](const record::TrialRow& row) -> std::optional<double> {
+       const std::optional<std::int64_t> test = record::test_length_deg(row), set = record::final_length_deg(row);
+       if (!test || !set) return std::nullopt;
+       return static_cast<double>(*set - *test) / 1000.0;
+     }},
 }};
 
 Direction direction(const record::TrialRow& row) {

@@ -20,15 +20,15 @@
 namespace stats {
 
 // A unit the constant error is given in: its name in a table's columns and a trial's
-// value in it, exact (the per cent is not rounded as the record writes it); none where
-// a trial has no value in it. Degrees of visual angle come here, as one more row, once
-// trials carry what they need (the viewing distance and the pixel pitch).
+// value in it, exact (the per cent is not rounded as the record writes it; the degrees are
+// the difference of the two angles the record writes); none where a trial has no value
+// in it (degrees need the screen's size and the viewing distance).
 struct Unit {
   std::string_view name;
   std::optional<double> (*constant_error)(const record::TrialRow&);
 };
-inline constexpr std::size_t kUnitCount = 2;
-extern const std::array<Unit, kUnitCount> kUnits;  // px, pct
+inline constexpr std::size_t kUnitCount = 3;
+extern const std::array<Unit, kUnitCount> kUnits;  // px, pct, deg
 
 // Where the comparison started: below the test (ascending), above it (descending), or at
 // it (neither; such a trial counts only among all of a cell's).

@@ -116,6 +116,11 @@ FigurePlacement place_figure(std::int32_t length, std::int32_t size) {
   return p;
 }
 
+std::optional<std::int64_t> line_pixels(std::int32_t length) {
+  if (length < 0) return std::nullopt;
+  return std::int64_t{length} + 1;
+}
+
 namespace {
 
 Region normalised(const Box& b) {

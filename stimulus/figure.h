@@ -56,6 +56,10 @@ inline constexpr std::int32_t kFigureCentre = 200;
 
 FigurePlacement place_figure(std::int32_t length, std::int32_t size);
 
+// The pixels a line of length L covers from its first column to its last, L + 1, which
+// is also the gap between the two inducing figures; none for a negative length.
+std::optional<std::int64_t> line_pixels(std::int32_t length);
+
 // A part of an image: columns x1..x2-1, rows y1..y2-1, empty when x1 >= x2 or y1 >= y2.
 // It may reach beyond the image.
 struct Region {

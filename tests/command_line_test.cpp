@@ -46,6 +46,11 @@ TEST(CommandLine, FormsThatRun) {
   EXPECT_TRUE(planned.options.resume);
   EXPECT_EQ(planned.options.repetitions, 100);
   EXPECT_EQ(planned.options.order, plan::Order::sequential);
+  const CommandLine measured =
+      parse_command_line({"--log", "r.csv", "--viewing-distance", "573.5", "--screen-width-mm=531.36"});
+  ASSERT_EQ(measured.action, Action::run) << measured.error;
+  EXPECT_EQ(measured.options.viewing_distance_mm, 573500);
+  EXPECT_EQ(measured.options.screen_width_mm, 531360);
   const CommandLine plain_plan = parse_command_line({"--log", "r.csv", "--plan", "d.csv"});
   EXPECT_FALSE(plain_plan.options.resume);
   EXPECT_FALSE(plain_plan.options.repetitions);
@@ -86,8 +91,24 @@ const BadForm kBadForms[] = {
     {{"--log", "a.csv", "--log", "b.csv"}, "option '--log' given twice"},
     {{"--log", "r.csv", "--observer", "a", "--observer", "b"}, "option '--observer' given twice"},
     {{"--log", "r.csv", "--observer", "\xff\xfe"}, "the observer ID is not valid UTF-8"},
-    {{"--seed", "5"}, "--observer and --seed go with --log FILE"},
-    {{"--observer", "P01"}, "--observer and --seed go with --log FILE"},
+    {{"--seed", "5"}, "--observer, --seed, --viewing-distance and --screen-width-mm go with --log FILE"},
+    {{"--observer", "P01"}, "--observer, --seed, --viewing-distance and --screen-width-mm go with --log FILE"},
+    {{"--viewing-distance", "573"}, "--observer, --seed, --viewing-distance and --screen-width-mm go with --log FILE"},
+    {{"--log", "r.csv", "--viewing-distance", "573,5"},
+     "'573,5' is not a viewing distance: give the millimetres from the eye to the screen, 50 to 20000, with a "
+     "point for decimals (such as 573 or 573.5)"},
+    {{"--log", "r.csv", "--viewing-distance", "57.3cm"},
+     "'57.3cm' is not a viewing distance: give the millimetres from the eye to the screen, 50 to 20000, with a "
+     "point for decimals (such as 573 or 573.5)"},
+    {{"--log", "r.csv", "--viewing-distance", "49.999"},
+     "'49.999' is not a viewing distance: give the millimetres from the eye to the screen, 50 to 20000, with a "
+     "point for decimals (such as 573 or 573.5)"},
+    {{"--log", "r.csv", "--viewing-distance", "573", "--viewing-distance", "600"}, "option '--viewing-distance' given twice"},
+    {{"--log", "r.csv", "--screen-width-mm", "0"},
+     "'0' is not a width: give the millimetres across the screen's picture, with a point for decimals (such as 531.4)"},
+    {{"--log", "r.csv", "--screen-width-mm", "-531"},
+     "'-531' is not a width: give the millimetres across the screen's picture, with a point for decimals (such as "
+     "531.4)"},
     {{"--plan", "d.csv"}, "--plan goes with --log FILE"},
     {{"--log", "r.csv", "--resume"}, "--resume goes with --plan FILE"},
     {{"--log", "r.csv", "--repetitions", "2"}, "--repetitions and --order go with --plan FILE"},

@@ -90,7 +90,7 @@ TEST_F(ResumedPlan, ALineThatCannotBeReadIsReportedAndItsTrialGivenAgain) {
        "line 3: column 1 (observer): the quote that opens this field is never closed, so other programs (such as "
        "Python's csv module) read the rest of the file as part of it"},
       {"a field lost", header + row(1, 1) + replaced(second, "P01,", "P01") + row(3, 3),
-       "line 3: 32 fields where the header has 33"},
+       "line 3: 40 fields where the header has 41"},
       {"a value its column never holds", header + row(1, 1) + replaced(second, "next_trial", "next trial") + row(3, 3),
        "line 3: column 19 (ended_by): 'next trial' is not a value of this column"},
       {"an order no plan has", header + row(1, 1) + replaced(second, "random", "shuffled") + row(3, 3),

@@ -17,7 +17,9 @@ import types
 
 readme, data, program = (os.path.abspath(arg) for arg in sys.argv[1:])
 text = open(readme, encoding="utf-8").read()
-blocks = {lang: re.findall(r"^```" + lang + r"\n(.*?)^```$", text, re.S | re.M) for lang in ("python", "r")}
+# The snippets for summary.csv's numbers run in readme_report_snippets_test.py.
+blocks = {lang: [b for b in re.findall(r"^```" + lang + r"\n(.*?)^```$", text, re.S | re.M)
+                 if not b.startswith("# summary.csv's")] for lang in ("python", "r")}
 # The third Python snippet, desktop and web data in one frame, runs in the web tests
 # (tests/readme_web_data_test.py), which have a web CSV.
 assert len(blocks["python"]) == 3 and len(blocks["r"]) == 1, {k: len(v) for k, v in blocks.items()}

@@ -71,7 +71,7 @@ class PowerCut : public ::testing::Test, protected test_support::TempFolder {
     if (!run) return err.str();
     record::RecordFile file(*options.log_path, io);
     record::TrialRecorder recorder(
-        file, {"P01", std::chrono::system_clock::now(), run->run.seed, 400, 400, 96, "1.0.0"});
+        file, {"P01", std::chrono::system_clock::now(), run->run.seed, 400, 400, 96, "1.0.0", {}, {}});
     recorder.number_from(run->first_trial);
     int done = 0;
     for (std::size_t index : run->to_run) {

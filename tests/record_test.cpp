@@ -86,12 +86,28 @@ TEST(TrialRow, EveryColumnUnderItsNameInEachVersion) {
   // Version 3 ties a row to a plan; the plan's cells stay empty without one.
   const std::string plan_columns =
       ",plan_file,plan_sha256,plan_order,plan_repetitions,plan_trials,plan_position,plan_condition,plan_repetition";
-  EXPECT_EQ(record::header_line(), v1_header + ",record_version" + plan_columns + "\n");
-  EXPECT_EQ(record::format_row(sample_row()), v1_row + ",3,,,,,,,,\n");
+  EXPECT_EQ(record::header_line(3), v1_header + ",record_version" + plan_columns + "\n");
+  EXPECT_EQ(record::format_row(sample_row(), 3), v1_row + ",3,,,,,,,,\n");
   TrialRow planned = sample_row();
   planned.plan = record::PlanPlace{"design, v2.csv", std::string(64, 'a'), "random", 2, 56, 17, 5, 1};
-  EXPECT_EQ(record::format_row(planned), v1_row + ",3,\"design, v2.csv\"," + std::string(64, 'a') + ",random,2,56,17,5,1\n");
-  EXPECT_EQ(record::column_names().size(), 33u);
+  const std::string plan_cells = ",\"design, v2.csv\"," + std::string(64, 'a') + ",random,2,56,17,5,1";
+  EXPECT_EQ(record::format_row(planned, 3), v1_row + ",3" + plan_cells + "\n");
+  // Version 4 adds the screen's size, the viewing distance and the angles: 400 mm across
+  // 1600 pixels and 573 mm away, the test line's 61 pixels are 15.25 mm, 1.524798 deg;
+  // the setting's 58, 1.449816 deg; the figure's 80, 1.999650 deg.
+  const std::string viewing_columns =
+      ",screen_width_mm,screen_height_mm,px_per_mm,screen_size_source,viewing_distance_mm,test_length_deg,"
+      "final_length_deg,figure_size_deg";
+  EXPECT_EQ(record::header_line(), v1_header + ",record_version" + plan_columns + viewing_columns + "\n");
+  EXPECT_EQ(record::format_row(planned), v1_row + ",4" + plan_cells + ",,,,,,,,\n");
+  TrialRow seen = planned;
+  seen.screen = measure::given_screen_width(1600, 900, 400'000).size;
+  seen.viewing_distance_mm = 573'000;
+  EXPECT_EQ(record::format_row(seen),
+            v1_row + ",4" + plan_cells + ",400.000,225.000,4.0000,given,573.000,1.525,1.450,2.000\n");
+  seen.viewing_distance_mm.reset();
+  EXPECT_EQ(record::format_row(seen), v1_row + ",4" + plan_cells + ",400.000,225.000,4.0000,given,,,,\n");
+  EXPECT_EQ(record::column_names().size(), 41u);
   for (int version = 1; version <= record::kRecordVersion; ++version) {
     const std::vector<std::string_view> names = record::column_names(version);
     EXPECT_EQ(record::version_of_columns(std::vector<std::string>(names.begin(), names.end())), version);
@@ -203,6 +219,9 @@ std::vector<TrialRow> two_different_rows() {
   b.dpi = 3;
   b.program_version = "1.0.0";
   b.plan = record::PlanPlace{"d.csv", std::string(64, 'b'), "sequential", 1, 1, 1, 1, 100};
+  a.screen = measure::reported_screen_size(1280, 1024, 338.667, 270.933).size;
+  a.viewing_distance_mm = 573'500;
+  b.screen = measure::ScreenSize{1, 2, 200'000, "a \"source\", quoted"};
   return {a, b};
 }
 
@@ -258,8 +277,8 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
        "Python's csv module) read the rest of the file as part of it"},
       {"text after a closing quote", with("Edit13", "\"Edit\"13"),
        "column 12 (start_box): text after the closing quote of a quoted field"},
-      {"a field too few", with(",Edit13,", ","), "32 fields where the header has 33"},
-      {"a field too many", with(",Edit13,", ",Edit13,x,"), "34 fields where the header has 33"},
+      {"a field too few", with(",Edit13,", ","), "40 fields where the header has 41"},
+      {"a field too many", with(",Edit13,", ",Edit13,x,"), "42 fields where the header has 41"},
       {"a trial beyond 32 bits", with(",3,2026", ",99999999999,2026"),
        "column 3 (trial): '99999999999' is not a value of this column"},
       {"a trial of 0", with(",3,2026", ",0,2026"), "column 3 (trial): '0' is not a value of this column"},
@@ -269,9 +288,9 @@ TEST(RecordReader, ALineThatCannotBeReadIsReportedAndTheRowsAroundItAreRead) {
        "column 2 (session): '2026-11-31T07:30:00.000Z' is not a value of this column"},
       {"an unknown shape", with("circle", "triangle"), "column 7 (shape): 'triangle' is not a value of this column"},
       {"a length with a blank", with(",60,", ", 60,"), "column 8 (test_length): ' 60' is not a value of this column"},
-      {"another version's row", with(",0.1.0,3,", ",0.1.0,2,"),
-       "column 25 (record_version): '2' is not a value of this column"},
-      {"a plan's cells half filled", with(",3,,,,", ",3,design.csv,,,"),
+      {"another version's row", with(",0.1.0,4,", ",0.1.0,3,"),
+       "column 25 (record_version): '3' is not a value of this column"},
+      {"a plan's cells half filled", with(",4,,,,", ",4,design.csv,,,"),
        "column 27 (plan_sha256): '' is not a value of this column"},
       {"a long value, cut short", with(",3,2026", "," + std::string(50, '1') + ",2026"),
        "column 3 (trial): '" + std::string(40, '1') + "...' is not a value of this column"},
@@ -483,7 +502,7 @@ TEST(RecordFile, RefusesAFileItCannotUseSaysWhyAndLeavesItAlone) {
       {"short.csv", without_line_end.substr(0, without_line_end.rfind(',')) + "\r\n",
        "the header ends after column 23 \"dpi\" where a baldwin record goes on with \"program_version\""},
       {"extra.csv", record::header_line().substr(0, record::header_line().size() - 1) + ",notes\n",
-       "column 34 \"notes\" is not a column of a baldwin record"},
+       "column 42 \"notes\" is not a column of a baldwin record"},
       {"other-without-line-end.csv", "name,age", "has no line end"},
       // Far beyond the header: the whole file is looked at.
       {"shift-jis.csv", sjis_record,
@@ -782,7 +801,7 @@ class Recorder : public ::testing::Test {
   RecordFile file{dir.at("r.csv")};
   record::TimePoint now = kMorning;
   std::chrono::steady_clock::time_point ticks{};
-  record::TrialRecorder recorder{file, {"P01", kMorning, 99, 400, 400, 96, "0.1.0"},
+  record::TrialRecorder recorder{file, {"P01", kMorning, 99, 400, 400, 96, "0.1.0", {}, {}},
                                  [this] { return now; }, [this] { return ticks; }};
 
   void pass(std::chrono::milliseconds time) {

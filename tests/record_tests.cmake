@@ -3,6 +3,7 @@
 baldwin_test(record_test SOURCES record_test.cpp LIBS baldwin_record baldwin_csv)
 # The constant error in per cent, against the table the web plugin's tests share.
 baldwin_test(constant_error_test SOURCES constant_error_test.cpp LIBS baldwin_measure)
+baldwin_test(screen_size_test SOURCES screen_size_test.cpp LIBS baldwin_measure)
 # A planned session cut off by a power cut at every write and flush, and resumed.
 baldwin_test(record_power_cut_test SOURCES record_power_cut_test.cpp LIBS baldwin_app)
 # Two real programs on one record file; some cases mount a small tmpfs (root only).

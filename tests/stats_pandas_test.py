@@ -14,12 +14,12 @@ import pandas as pd
 program, files = sys.argv[1], sys.argv[2:]
 keys = ["observer", "shape", "figure_size", "test_length"]
 conditions = keys[1:]
-wanted = keys + ["start_length", "final_length", "ended_by", "plan_file"]
+wanted = keys + ["start_length", "final_length", "ended_by", "plan_file", "test_length_deg", "final_length_deg"]
 
 
 def read(path):
     t = pd.read_csv(path, dtype={"observer": str}, keep_default_na=False, na_values=[""])
-    return t.reindex(columns=wanted)  # a web table has no plan_file
+    return t.reindex(columns=wanted)  # older records and a web table lack some
 
 
 trials = pd.concat([read(f) for f in files], ignore_index=True)
@@ -28,12 +28,14 @@ is_finished = trials["final_length"].notna() & ~broken_off
 finished = trials[is_finished].copy()
 finished["px"] = finished["final_length"] - finished["test_length"]
 finished["pct"] = 100 * finished["px"] / finished["test_length"]
+finished["deg"] = finished["final_length_deg"] - finished["test_length_deg"]
+units = ("px", "pct", "deg")
 
 
 def settings(rows, prefix):
     g = rows.groupby(keys)
     out = pd.DataFrame({prefix + "trials": g.size(), prefix + "pse_px": g["final_length"].mean()})
-    for unit in ("px", "pct"):
+    for unit in units:
         out[prefix + "constant_error_" + unit] = g[unit].mean()
         out[prefix + "sd_" + unit] = g[unit].std(ddof=1)
     return out
@@ -54,7 +56,7 @@ by_observer = by_observer.reset_index()
 t975 = {1: math.tan(math.pi * 0.475), 2: 0.95 / math.sqrt(2 * 0.975 * 0.025)}
 means = settings(finished, "").reset_index().groupby(conditions)
 by_condition = means.size().to_frame("observers")
-for unit in ("px", "pct"):
+for unit in units:
     m = means["constant_error_" + unit]
     by_condition["constant_error_" + unit] = m.mean()
     by_condition["sd_" + unit] = m.std(ddof=1)

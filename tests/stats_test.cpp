@@ -260,3 +260,27 @@ TEST(StatsSummary, HandTableOfARecordAndAWebTable) {
 }
 
 }  // namespace
+
+// Degrees only where a row has its angles, from the angles the record writes (P03: 573 mm
+// from a screen of 3.7795 pixels per mm; the test line's 61 pixels are 1.614 deg).
+// Square: 1.667, 1.720, 1.587 deg, errors 0.053, 0.106, -0.027. Circle: 55 with its
+// angle (1.481, error -0.133), 57 on a screen of unknown size, and one broken off.
+TEST(StatsSummary, DegreesFromTheRowsWithAngles) {
+  const stats::TrialsRead read = stats::read_trials(file("stats_record_v4.csv"));
+  ASSERT_EQ(read.problem, "");
+  ASSERT_EQ(read.rows.size(), 6u);
+  const stats::Summary summary = stats::summarize(read.rows);
+  ASSERT_EQ(summary.observers.size(), 2u);
+  const stats::ObserverCell& circle = summary.observers[0];
+  const stats::ObserverCell& square = summary.observers[1];
+  ASSERT_EQ(stats::kUnits[2].name, "deg");
+  EXPECT_EQ(circle.all.trials, 2u);
+  EXPECT_NEAR(*circle.all.constant_error[0].mean, -4.0, 1e-12);
+  EXPECT_NEAR(*circle.all.constant_error[2].mean, -0.133, 1e-12);
+  EXPECT_FALSE(circle.all.constant_error[2].sd);
+  EXPECT_EQ(circle.unfinished, 1u);
+  EXPECT_NEAR(*square.all.constant_error[2].mean, 0.044, 1e-12);
+  // Deviations 0.009, 0.062, -0.071 from 0.044.
+  EXPECT_NEAR(*square.all.constant_error[2].sd, std::sqrt((0.009 * 0.009 + 0.062 * 0.062 + 0.071 * 0.071) / 2), 1e-12);
+  EXPECT_NEAR(*square.descending.constant_error[2].mean, 0.106, 1e-12);
+}

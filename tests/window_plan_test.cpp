@@ -145,7 +145,7 @@ TEST_F(WindowPlan, AResumedRunGoesOnWhereTheRecordStops) {
     std::optional<baldwin::PlanRun> first = baldwin::prepare_plan_run(options, 0, err);
     ASSERT_TRUE(first);
     record::RecordFile file(*options.log_path);
-    record::TrialRecorder recorder(file, record::RunInfo{"P01", {}, 11, 400, 400, 96, "test"});
+    record::TrialRecorder recorder(file, record::RunInfo{"P01", {}, 11, 400, 400, 96, "test", {}, {}});
     for (int i = 0; i < 4; ++i) {
       const plan::PlannedTrial& t = first->trials[static_cast<std::size_t>(i)];
       recorder.trial_started({t.shape, t.test_length, t.figure_size, t.start_length, baldwin::start_box_of(t)},

@@ -44,7 +44,7 @@ class WindowRecord : public WindowTest {
   void before_create(TForm1& f) override {
     file = std::make_unique<record::RecordFile>(path, disk);
     recorder = std::make_unique<record::TrialRecorder>(
-        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test"}, [this] { return now; },
+        *file, record::RunInfo{"P01", now, 0, 0, 0, 0, "test", {}, {}}, [this] { return now; },
         [this] { return std::chrono::steady_clock::time_point(now.time_since_epoch()); });
     f.set_seed(seed);
     f.record_to(*recorder);
@@ -313,7 +313,7 @@ TEST_F(WindowRecord, OneSeedGivesOneSequenceAndRecordingChangesNoPixel) {
   seed = 20261215;
   TempFolder other_dir;
   record::RecordFile other_file(other_dir.at("second.csv"));
-  record::TrialRecorder other(other_file, {"P02", now, 0, 0, 0, 0, "test"});
+  record::TrialRecorder other(other_file, {"P02", now, 0, 0, 0, 0, "test", {}, {}});
   TForm1 second(96), plain(96);
   second.set_seed(seed);
   second.record_to(other);

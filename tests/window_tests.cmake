@@ -56,6 +56,11 @@ add_test(NAME window_title_c_locale
 add_test(NAME window_small_screen
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/small_screen_test.sh $<TARGET_FILE:baldwin>)
 
+# The screen's size in the record: as the server reports it, as given, or none.
+add_test(NAME record_screen_size_xvfb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_screen_size_test.sh $<TARGET_FILE:baldwin>)
+set_tests_properties(record_screen_size_xvfb PROPERTIES COST 5)
+
 # The real program under a locale that writes a decimal comma: the record, the summary
 # and --resume as under any other.
 add_test(NAME record_locale_xvfb
@@ -78,5 +83,5 @@ endforeach()
 # machine busy with other work makes a 25-second test take minutes.
 set_tests_properties(window_real_xvfb window_xwayland window_scale_environment window_no_display
                      plan_resume_xvfb record_kill_xvfb record_signal_xvfb window_title_c_locale
-                     window_small_screen record_locale_xvfb ${shutdown_tests}
+                     window_small_screen record_locale_xvfb record_screen_size_xvfb ${shutdown_tests}
                      PROPERTIES LABELS real_window TIMEOUT 900)

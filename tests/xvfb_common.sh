@@ -35,7 +35,8 @@ end_window_test() {
 
 # Xvfb picks the display number itself (-displayfd), so scripts run in parallel by ctest
 # never share one. Usage: start_private_display [WIDTHxHEIGHT [DPI]]: 1280x1024, and
-# a DPI given is set as the desktop sets it (Xft.dpi).
+# a DPI given is set as the desktop sets it (Xft.dpi). XVFB_ARGS, where set, are more
+# arguments for the server (word-split).
 start_private_display() {
   local number_file n='' screen=${1:-1280x1024} dpi=${2:-} deadline=$((SECONDS + PATIENCE))
   number_file=$(mktemp)
@@ -43,7 +44,7 @@ start_private_display() {
   # meanwhile can be turned away (the next program, right after one was killed: "Can't
   # open display"); a reset would also drop the resolution set below. -ardelay: a key does not repeat
   # however long a busy machine keeps xdotool between its press and its release.
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -noreset -ardelay 60000 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" ${XVFB_ARGS:-} -noreset -ardelay 60000 -nolisten tcp \
     3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
   while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$XVFB_PID" 2>/dev/null; do
