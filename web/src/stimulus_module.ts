@@ -3,8 +3,8 @@
 // It draws into its own memory; the page puts the RGBA bytes into a canvas straight from
 // there, and after a step only the part that changed. The constant error in per cent
 // comes from the same module, by the desktop record's rule; so do the plans (the reading of
-// a plan file and the order of its trials), the record's column names and the statistics
-// of a session's trials.
+// a plan file and the order of its trials), the record's column names, the statistics of a
+// session's trials and a trial's physical sizes.
 import wasmBytes from "../build/wasm/baldwin.wasm";
 
 interface Exports {
@@ -26,6 +26,9 @@ interface Exports {
   baldwin_summary(): number;
   baldwin_summary_output(): number;
   baldwin_summary_output_size(): number;
+  baldwin_viewing(screenWidth: number, screenHeight: number, cssPxPerMm: number, deviceRatio: number, distanceMm: number,
+    fromPageMeasure: number, testLength: number, finalLength: number, figureSize: number): number;
+  baldwin_viewing_text(): number;
 }
 
 // The status codes of plan_module.cpp.
@@ -132,6 +135,25 @@ export class StimulusModule {
     if (status !== SummaryStatus.Summarized && status !== SummaryStatus.NoTrials) throw new Error(`the trials could not be read (status ${status})`);
     const text = this.text(this.exports.baldwin_summary_output(), this.exports.baldwin_summary_output_size());
     return status === SummaryStatus.Summarized ? { table: text, problem: null } : { table: null, problem: text };
+  }
+
+  /**
+   * A trial's physical sizes by the record's code, as it writes them: `screen_width_mm`,
+   * `screen_height_mm`, `px_per_mm` (device pixels), `screen_size_source`,
+   * `viewing_distance_mm`, `test_length_deg`, `final_length_deg`, `figure_size_deg` (""
+   * where not known), and why a pitch or distance that was given is not in them ("" where all are).
+   * The screen is in CSS pixels, `cssPxPerMm` CSS pixels to the millimetre, `deviceRatio`
+   * device pixels to the CSS pixel; null for what is not known.
+   */
+  viewing(setting: { screenWidth: number; screenHeight: number; cssPxPerMm: number | null; deviceRatio: number;
+    distanceMm: number | null; fromPageMeasure: boolean }, testLength: number, finalLength: number, figureSize: number):
+    { columns: Record<string, string>; why: string } {
+    const s = setting;
+    const size = this.exports.baldwin_viewing(s.screenWidth, s.screenHeight, s.cssPxPerMm ?? NaN, s.deviceRatio,
+      s.distanceMm ?? NaN, s.fromPageMeasure ? 1 : 0, testLength, finalLength, figureSize);
+    const [names, values, why] = this.text(this.exports.baldwin_viewing_text(), size).split("\n");
+    const fields = values.split(",");
+    return { columns: Object.fromEntries(names.split(",").map((name, i) => [name, fields[i]])), why };
   }
 
   /** The desktop record's column names, in its order. */
