@@ -14,10 +14,13 @@ const shapeLooks = {
 const fixed = (value, digits = 2) => value === null ? "—" : value.toFixed(digits);
 
 function resultsTable(observers) {
+  // Degrees where the trials know the screen's size and the viewing distance.
+  const degrees = observers.some((r) => r.constant_error_deg !== null && r.constant_error_deg !== undefined);
   const head = ["図形", "図形の大きさ (px)", "テスト刺激の長さ (px)", "試行数", "PSE (px)",
-    "恒常誤差 (px)", "SD (px)", "恒常誤差 (%)", "SD (%)"];
+    "恒常誤差 (px)", "SD (px)", "恒常誤差 (%)", "SD (%)", ...(degrees ? ["恒常誤差 (度)", "SD (度)"] : [])];
   const rows = observers.map((r) => [shapeNames[r.shape] ?? r.shape, r.figure_size, r.test_length, r.trials,
-    fixed(r.pse_px), fixed(r.constant_error_px), fixed(r.sd_px), fixed(r.constant_error_pct), fixed(r.sd_pct)]);
+    fixed(r.pse_px), fixed(r.constant_error_px), fixed(r.sd_px), fixed(r.constant_error_pct), fixed(r.sd_pct),
+    ...(degrees ? [fixed(r.constant_error_deg ?? null, 3), fixed(r.sd_deg ?? null, 3)] : [])]);
   const cells = (row, tag) => row.map((cell) => `<${tag}>${cell}</${tag}>`).join("");
   return `<table class="baldwin-example-results">
     <thead><tr>${cells(head, "th")}</tr></thead>
@@ -86,7 +89,8 @@ function showResults(container, csv) {
   const section = document.createElement("div");
   section.className = "baldwin-example-message baldwin-example-wide";
   section.innerHTML = `<h3>あなたの結果</h3>
-    <p class="baldwin-example-detail">条件ごとの試行数、主観的等価点（PSE）、恒常誤差（比較刺激の線の長さ − テスト刺激の線の長さ）と、その標準偏差（SD）です。</p>
+    <p class="baldwin-example-detail">条件ごとの試行数、主観的等価点（PSE）、恒常誤差（比較刺激の線の長さ − テスト刺激の線の長さ）と、その標準偏差（SD）です。
+    度は視角で、測った画面の大きさと画面からの距離によります。</p>
     ${resultsTable(observers)}
     <canvas class="baldwin-example-curve" width="640" height="360"></canvas>`;
   container.append(section);

@@ -89,19 +89,26 @@ const mean = (values) => values.reduce((sum, v) => sum + v, 0) / values.length;
 const sd = (values) => Math.sqrt(values.reduce((sum, v) => sum + (v - mean(values)) ** 2, 0) / (values.length - 1));
 const shapeNames = { circle: "円", square: "正方形" };
 
-/** The closing page's table worked out from the saved rows: per condition (by shape, size, test length) the trials, PSE, constant error in px and % with SDs. */
+/**
+ * The closing page's table worked out from the saved rows: per condition (by shape, size,
+ * test length) the trials, PSE, constant error in px and % with SDs, and in degrees from
+ * the rows' angles.
+ */
 function expectedResults(rows) {
   const cells = new Map();
   for (const r of rows) {
     const key = [r.shape, Number(r.figure_size), Number(r.test_length)];
-    const cell = cells.get(key.join()) ?? cells.set(key.join(), { key, final: [], px: [], pct: [] }).get(key.join());
+    const cell = cells.get(key.join()) ?? cells.set(key.join(), { key, final: [], px: [], pct: [], deg: [] }).get(key.join());
     cell.final.push(Number(r.final_length));
     cell.px.push(Number(r.final_length) - key[2]);
     cell.pct.push(100 * (Number(r.final_length) - key[2]) / key[2]);
+    // In thousandths, as the rows write the angles.
+    cell.deg.push((Math.round(Number(r.final_length_deg) * 1000) - Math.round(Number(r.test_length_deg) * 1000)) / 1000);
   }
   const order = (a, b) => a.key[0].localeCompare(b.key[0]) || a.key[1] - b.key[1] || a.key[2] - b.key[2];
-  return [...cells.values()].sort(order).map(({ key, final, px, pct }) => [shapeNames[key[0]], String(key[1]), String(key[2]),
-    String(final.length), ...[mean(final), mean(px), sd(px), mean(pct), sd(pct)].map((v) => v.toFixed(2))]);
+  return [...cells.values()].sort(order).map(({ key, final, px, pct, deg }) => [shapeNames[key[0]], String(key[1]), String(key[2]),
+    String(final.length), ...[mean(final), mean(px), sd(px), mean(pct), sd(pct)].map((v) => v.toFixed(2)),
+    mean(deg).toFixed(3), sd(deg).toFixed(3)]);
 }
 
 // Texts for the module's statistics beside baldwin-summary's: a name with a comma, with a
@@ -175,7 +182,20 @@ describe("chromium only (the session is the same script in firefox; its long run
       assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "next_trial"]);
       assert.deepEqual([r.pixel_exact, r.pixel_exact_reason, r.hidden_ms], ["true", "", "0"]);
       assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
+      // The screen as the example measured it: the card left at 250 CSS pixels for 85.6 mm,
+      // 2.92 pixels per mm, on a screen of 1600 x 1200; the angles from the measured distance.
+      assert.deepEqual([r.screen_size_source, r.px_per_mm, r.screen_width_mm, r.screen_height_mm],
+        ["virtual-chinrest", "2.9200", "547.945", "410.959"]);
+      assert.match(r.viewing_distance_mm, /^\d+\.\d\d0$/);
+      const angle = (pixels) => 2 * Math.atan(pixels / 2.92 / 2 / Number(r.viewing_distance_mm)) * 180 / Math.PI;
+      for (const [column, pixels] of [["test_length_deg", Number(r.test_length) + 1], ["final_length_deg", Number(r.final_length) + 1], ["figure_size_deg", Number(r.figure_size)]]) {
+        assert.ok(Math.abs(Number(r[column]) - angle(pixels)) < 0.0006 && /^\d+\.\d{3}$/.test(r[column]), `${column} ${r[column]} vs ${angle(pixels)}`);
+      }
     }
+    // The last rows' distance is the last measure's.
+    const measured = await page.evaluate(() => jsPsych.data.get().filter({ trial_type: "virtual-chinrest" }).values().map((d) => [d.px2mm, d.view_dist_mm]));
+    assert.equal(measured.length, 1);
+    assert.deepEqual([Number(rows[23].px_per_mm), Number(rows[23].viewing_distance_mm)], measured[0]);
     // Shuffled: not the file's order (which it is by chance once in about 10^20).
     assert.notDeepEqual(rows.map((r) => r.plan_condition), list("sequential").map((r) => r.plan_condition));
     // Read beside a desktop record by the README's snippet.
