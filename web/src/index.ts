@@ -468,7 +468,8 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
   /**
    * The statistics of trials, by the code of the desktop's `baldwin-summary`: per observer
    * and condition the trials, the point of subjective equality and the constant error in
-   * pixels and in per cent with the standard deviations of the settings, of all trials and
+   * pixels, in per cent and (where the rows have their angles) in degrees with the standard
+   * deviations of the settings, of all trials and
    * of those approached from below and from above. `csv` is the session's CSV (or jsPsych's,
    * or a desktop record); lines that hold no trial are left out. Needs the module, as planTrials.
    */

@@ -6,7 +6,7 @@
 /**
  * One observer in one condition, under the table's column names: `observer`, `shape`,
  * `figure_size`, `test_length`, `unfinished`, then `trials`, `pse_px` and, for each unit
- * (`px`, `pct`), `constant_error_<unit>` and `sd_<unit>`; the same again for the
+ * (`px`, `pct`, `deg`), `constant_error_<unit>` and `sd_<unit>`; the same again for the
  * ascending and the descending trials (`ascending_trials`, ...). A figure that there is
  * none of is null.
  */

@@ -15,6 +15,9 @@ export interface ViewingSetting {
 }
 
 const given = (value: unknown) => value !== null && value !== undefined;
+// A given value that is no number (jsPsych makes a text given for a number NaN) is refused
+// as one that is none, with its warning, not taken as not given.
+const number = (value: unknown) => (Number.isNaN(Number(value)) ? Infinity : Number(value));
 
 /**
  * The trial's own `px_per_mm` and `viewing_distance_mm` where either is given; else the
@@ -24,8 +27,8 @@ const given = (value: unknown) => value !== null && value !== undefined;
 export function viewingSetting(pxPerMm: unknown, distanceMm: unknown, data: DataCollection): ViewingSetting {
   if (given(pxPerMm) || given(distanceMm)) {
     return {
-      cssPxPerMm: given(pxPerMm) ? Number(pxPerMm) : null,
-      distanceMm: given(distanceMm) ? Number(distanceMm) : null,
+      cssPxPerMm: given(pxPerMm) ? number(pxPerMm) : null,
+      distanceMm: given(distanceMm) ? number(distanceMm) : null,
       fromPageMeasure: false,
     };
   }

@@ -75,8 +75,10 @@ for (const [name, scale] of browsers.flatMap((name) => [1, 1.25, 2].map((scale) 
       const [first] = data;
       assert.deepEqual([first.px_per_mm, first.test_length_deg, first.figure_size_deg, first.screen_size_source, first.viewing_distance_mm],
         [...angles[scale], "given", 570]);
-      // The screen in millimetres is the same at every scale (within the pitch's rounding).
-      assert.ok(Math.abs(first.screen_width_mm - first.screen_width / viewing.px_per_mm) < 0.01, `${first.screen_width_mm} mm`);
+      // The screen in millimetres is the same at every scale, within the rounding of the
+      // pitch and of the screen's width to whole CSS pixels (which the browser reports).
+      const tolerance = 0.5 / viewing.px_per_mm + 0.01;
+      assert.ok(Math.abs(first.screen_width_mm - first.screen_width / viewing.px_per_mm) < tolerance, `${first.screen_width_mm} mm`);
       assert.equal(data[1].px_per_mm, null);
     });
   });

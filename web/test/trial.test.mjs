@@ -98,6 +98,7 @@ const viewingCases = [
   [{ px_per_mm: 30, viewing_distance_mm: 570 }, [null, null, 570, null, null, null], "30.0000 pixels per mm is no screen's"],
   [{ px_per_mm: 0.4 }, [null, null, null, null, null, null], "0.4000 pixels per mm is no screen's: a pixel pitch of 0.05 to 2 mm"],
   [{ px_per_mm: -1 }, [null, null, null, null, null, null], "pixels per mm must be a positive number"],
+  [{ px_per_mm: "3.7795mm" }, [null, null, null, null, null, null], "pixels per mm must be a positive number"],
   [{ px_per_mm: 3.7795, viewing_distance_mm: 0 }, [3.7795, "given", null, null, null, null], "the viewing distance must be a positive number"],
   [{ viewing_distance_mm: 570 }, [null, null, 570, null, null, null], null],
   [{}, [null, null, null, null, null, null], null],

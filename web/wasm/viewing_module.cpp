@@ -44,10 +44,11 @@ std::optional<std::int64_t> in_units(double value, int places) {
 // The row's columns screen_width_mm, screen_height_mm, px_per_mm, screen_size_source,
 // viewing_distance_mm, test_length_deg, final_length_deg and figure_size_deg, as a header
 // line and a line of values at baldwin_viewing_text; a third line says why a pitch or a
-// distance that was given is not in them (empty where all are). The screen is `screen_width` x
-// `screen_height` CSS pixels, `css_px_per_mm` CSS pixels to the millimetre, and
-// `device_ratio` device pixels (the figures' pixels) to the CSS pixel; NaN for a value
-// not known. `source` names where the pitch and distance come from.
+// distance that was given is not in them (empty where all are). The screen is
+// `screen_width` x `screen_height` CSS pixels, `css_px_per_mm` CSS pixels to the
+// millimetre, and `device_ratio` device pixels (the figures' pixels) to the CSS pixel; NaN
+// for a value not known. `from_page_measure`: the pitch and the distance were measured in
+// the page (virtual-chinrest), not given.
 BALDWIN_EXPORT("baldwin_viewing")
 std::int32_t baldwin_viewing(double screen_width, double screen_height, double css_px_per_mm, double device_ratio,
                              double distance_mm, std::int32_t from_page_measure, std::int32_t test_length,
