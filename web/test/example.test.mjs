@@ -8,7 +8,8 @@
 // ends the session with the data so far saved; a browser that cannot run the drawing module
 // is told so before the first page. Inside JATOS (a page under /publix/) the example loads
 // jatos.js itself and appends each trial to the study result as one line of JSON the moment
-// it ends; JATOS is stood in for by a jatos.js that keeps what it is given. The closing page
+// it ends; JATOS is stood in for by a jatos.js that keeps what it is given. The screen is
+// measured with virtual-chinrest as a participant does it, except on a phone. The closing page
 // shows the participant's statistics of the saved rows per condition and their curve, worked
 // out by the module with baldwin-summary's code.
 // In chromium only: the session is the same script in either browser, and its long runs
@@ -20,7 +21,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
-  adjustAndFinish, canvasPixels, downloaded, measureScreen, nextDownload, openBrowser, parseCsv, runBaldwin, startExample,
+  adjustAndFinish, canvasPixels, downloaded, emulate, measureScreen, nextDownload, openBrowser, parseCsv, runBaldwin, startExample,
 } from "./support.mjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
@@ -293,6 +294,23 @@ describe("chromium only (the session is the same script in firefox; its long run
       await page.close();
       own?.server.close();
     }
+  });
+
+  test("on a phone the example leaves out the screen measure, which needs a mouse and a space bar", async () => {
+    const page = await openExample();
+    await emulate(page, { width: 390, height: 844, ratio: 3, mobile: true });
+    await page.reload();
+    await page.waitForSelector("#input-0");
+    await page.type("#input-0", "m01");
+    await page.click("#jspsych-survey-text-next");
+    for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
+    await page.waitForSelector("#jspsych-fullscreen-btn");
+    const message = await bodyText(page);
+    assert.ok(message.includes("最初の試行が始まります") && !message.includes("距離を測って"), message);
+    await page.click("#jspsych-fullscreen-btn");
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    assert.equal(await page.evaluate(() => jsPsych.data.get().filter({ trial_type: "virtual-chinrest" }).count()), 0);
+    await page.close();
   });
 
   test("inside JATOS each trial is appended as one line of JSON as it ends", async () => {
