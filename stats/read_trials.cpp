@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "csv/reader.h"
 #include "record/record_reader.h"
@@ -43,9 +44,14 @@ TrialsRead from_table(csv::Reader& reader, const std::vector<std::string>& heade
     columns.push_back(*k);
   }
   // Where a table has them: how the trial ended (a trial of a plan that the closing window
-  // broke off is not finished), and the plan it belongs to.
+  // broke off is not finished), the plan it belongs to, and the screen's size and the
+  // viewing distance that give its angles.
   const std::optional<std::size_t> ended_by = column_of(header, "ended_by");
   const std::optional<std::size_t> plan_file = column_of(header, "plan_file");
+  std::vector<std::pair<std::string_view, std::size_t>> viewing;
+  for (std::string_view name : kViewingColumns) {
+    if (const std::optional<std::size_t> k = column_of(header, name)) viewing.emplace_back(name, *k);
+  }
   const std::string closed(record::ended_by_name(record::EndedBy::window_closed));
 
   while (std::optional<csv::Record> line = reader.next()) {
@@ -76,6 +82,14 @@ TrialsRead from_table(csv::Reader& reader, const std::vector<std::string>& heade
     row.ended_by = ended_by && line->fields[*ended_by] == closed ? record::EndedBy::window_closed
                                                                : record::EndedBy::next_trial;
     if (plan_file) record::read_column("plan_file", line->fields[*plan_file], row);
+    // A screen or distance that cannot be read leaves the trial without angles, not unread.
+    for (const auto& [name, k] : viewing) {
+      if (!record::read_column(name, line->fields[k], row)) {
+        row.screen.reset();
+        row.viewing_distance_mm.reset();
+        break;
+      }
+    }
     read.rows.push_back(std::move(row));
   }
   return read;

@@ -29,6 +29,11 @@ struct TrialsRead {
 inline constexpr std::string_view kTableColumns[] = {"observer",     "shape",       "figure_size",
                                                      "test_length",  "start_length", "final_length"};
 
+// What a table may have beside them for the trials' angles, read in this order (the
+// width makes the row's screen, the others fill it in).
+inline constexpr std::string_view kViewingColumns[] = {"screen_width_mm", "screen_height_mm", "px_per_mm",
+                                                       "screen_size_source", "viewing_distance_mm"};
+
 // A whole file's bytes.
 TrialsRead read_trials(std::string_view bytes);
 

@@ -114,6 +114,26 @@ TEST(ReadTrials, TablesByTheirHeader) {
   EXPECT_TRUE(stats::read_trials("").rows.empty());
 }
 
+// A table's screen size and viewing distance, where it has them, give its trials their
+// angles as the record's; one it cannot read leaves the trial without angles, still read.
+TEST(ReadTrials, TablesWithTheScreenGiveTheAngles) {
+  const std::string header =
+      "observer,shape,figure_size,test_length,start_length,final_length,screen_width_mm,screen_height_mm,px_per_mm,"
+      "screen_size_source,viewing_distance_mm\n";
+  const stats::TrialsRead read = stats::read_trials(header +
+                                                    "P01,square,80,60,30,63,547.945,410.959,2.9200,virtual-chinrest,570.000\n"
+                                                    "P01,square,80,60,30,63,547.945,410.959,much,given,570.000\n"
+                                                    "P01,square,80,60,30,63,,,,,\n");
+  ASSERT_EQ(read.rows.size(), 3u);
+  EXPECT_TRUE(read.unread.empty());
+  ASSERT_TRUE(read.rows[0].screen.has_value());
+  EXPECT_EQ(read.rows[0].screen->source, "virtual-chinrest");
+  // 61 pixels at 2.92 per mm, 570 mm away: 2 atan(20.890 / 1140) = 2.100 degrees.
+  EXPECT_EQ(record::test_length_deg(read.rows[0]), 2100);
+  EXPECT_EQ(record::test_length_deg(read.rows[1]), std::nullopt);
+  EXPECT_EQ(record::test_length_deg(read.rows[2]), std::nullopt);
+}
+
 // A desktop record goes through the record's reader: its damaged and torn lines are left
 // out with the reader's reasons, and its rows are read by its version's columns.
 TEST(ReadTrials, RecordsByTheRecordReader) {

@@ -3,6 +3,7 @@
 // screen, the trials of a plan file in an order drawn from a seed, and every trial saved the
 // moment it ends (inside JATOS, to the lab's server, or in the browser until the CSV is saved
 // at the end). A reload, a closed tab or a crash goes on with the first unfinished trial.
+// The closing page shows the participant's results: a table per condition and the curve.
 
 // The design: the plan file beside this page, in the desktop program's --plan format, each
 // row twice (as --repetitions 2 gives it), each repetition in its own order drawn from the
@@ -139,10 +140,11 @@ function newTimeline() {
   const enterFullscreen = {
     type: jsPsychFullscreen,
     fullscreen_mode: true,
-    message: "<p>実験は全画面表示で行います。下のボタンを押すと全画面になり、最初の試行が始まります。</p>",
+    message: `<p>実験は全画面表示で行います。下のボタンを押すと全画面になります。</p>
+      <p>${canMeasureScreen() ? "画面の大きさと画面からの距離を測ってから、" : ""}最初の試行が始まります。</p>`,
     button_label: "全画面で始める",
   };
-  return [observerQuestion, instructions, enterFullscreen, ...trialsAndEnd()];
+  return [observerQuestion, instructions, enterFullscreen, screenMeasure, ...trialsAndEnd()];
 }
 
 // jsPsych's own data carry the run too, for hosts that store them (Cognition.run).
@@ -159,11 +161,44 @@ function resumedTimeline() {
     fullscreen_mode: true,
     message: `${storageNote()}<p>前回の実験が途中で終わっています（参加者 ${escapeHtml(run.observer)}、
       全 ${session.total} 試行のうち ${session.done} 試行まで終了）。</p>
-      <p>第 ${session.done + 1} 試行から続けます。下のボタンを押すと全画面になり、試行が始まります。</p>`,
+      <p>第 ${session.done + 1} 試行から続けます。下のボタンを押すと全画面になり、${canMeasureScreen() ? "画面の大きさと画面からの距離を測り直してから、" : ""}試行が始まります。</p>`,
     button_label: "全画面で続ける",
   };
-  return [resume, ...trialsAndEnd()];
+  return [resume, screenMeasure, ...trialsAndEnd()];
 }
+
+// The screen's pixels per millimetre (a card's width matched on the screen) and the viewing
+// distance (the blind spot), which the trials after it read from its data for their sizes in
+// millimetres and degrees. Nothing is rescaled afterwards (resize_units "none"): the figures
+// stay one figure pixel on one screen pixel. It needs a mouse to size the card and the space
+// bar for the blind spot: on a phone or tablet it is left out, and the sizes stay empty.
+const canMeasureScreen = () => !window.matchMedia("(pointer: coarse), (any-hover: none)").matches;
+const screenMeasure = {
+  conditional_function: canMeasureScreen,
+  timeline: [{
+    type: jsPsychVirtualChinrest,
+    resize_units: "none",
+    blindspot_reps: 5,
+    adjustment_prompt: `<div style="text-align: left">
+      <p>クレジットカードや会員証など、同じ大きさのカード（幅 85.6 mm）を画面に当て、
+      灰色の四角の右下の角をドラッグして、四角がカードとちょうど同じ大きさになるようにしてください。</p>
+      <p>カードがない場合は、定規で四角の幅を 85.6 mm に合わせてください。</p></div>`,
+    adjustment_button_prompt: "カードと同じ大きさになりました",
+    blindspot_prompt: `<p>次に、画面からの距離を測ります。実験のときと同じ姿勢で座ってください。</p>
+      <div style="text-align: left"><ol>
+        <li>左手をキーボードの<b>スペースキー</b>に置いてください。</li>
+        <li>右手で右目をおおってください。</li>
+        <li>左目で黒い四角を見つめ続けてください。</li>
+        <li><span style="color: red; font-weight: bold">赤い丸</span>が右から左へ動きます。赤い丸が見えなくなったら、すぐにスペースキーを押してください。</li>
+      </ol></div>
+      <p>準備ができたら、スペースキーを押して始めてください。</p>`,
+    blindspot_measurements_prompt: "残りの測定回数：",
+    viewing_distance_report: `<p>画面からの距離は約 <span id="distance-estimate" style="font-weight: bold"></span> と推定されました。</p>
+      <p>だいたい合っていますか？</p>`,
+    redo_measurement_button_label: "いいえ、もう一度測ります",
+    blindspot_done_prompt: "はい",
+  }],
+};
 
 function trialsAndEnd() {
   const parameter = (name) => () => session.next()[name];
@@ -216,6 +251,8 @@ async function finish() {
     `<p class="baldwin-example-detail">サーバーに保存できなかったため（${escapeHtml(result.fallback)}）、ファイルに保存しました。</p>`;
   page(head + saved + fallback);
   document.querySelector(".baldwin-example-download")?.addEventListener("click", () => session.download());
+  // The participant's own results (results.js), from the rows just saved.
+  showResults(document.querySelector(".baldwin-example-message").parentElement, session.csv());
 }
 
 start();

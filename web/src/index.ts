@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-import { JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
+import { DataCollection, JsPsych, JsPsychPlugin, ParameterType, TrialType } from "jspsych";
 
 import { version } from "../package.json";
 import { NotExactReason, sizeToDevicePixels, watchDevicePixels } from "./device_pixels";
@@ -9,6 +9,8 @@ import { behaviourFields, contradictions, EndedBy, maxVisualSteps, observedField
 import { noKeyboardLikely, stepOnPress } from "./step_buttons";
 import { loadStimulusModule, Stimulus, StimulusModule } from "./stimulus_module";
 import { PlannedTrial, PlanOptions, PlanRun, readPlanList } from "./plan";
+import { ObserverSummary, readSummaryTable, Summary } from "./summary";
+import { ViewingSetting, viewingSetting } from "./viewing";
 
 const info = <const>{
   name: "baldwin-adjustment",
@@ -140,6 +142,20 @@ const info = <const>{
       type: ParameterType.OBJECT,
       default: defaultNotExactMessages,
     },
+    /**
+     * The screen's CSS pixels per millimetre, as jsPsych's virtual-chinrest measures it
+     * (`px2mm`); times devicePixelRatio it is the figures' pixels per millimetre. null: that
+     * of the last virtual-chinrest trial before this one, if any.
+     */
+    px_per_mm: {
+      type: ParameterType.FLOAT,
+      default: null,
+    },
+    /** The eye's distance from the screen in millimetres. null: the last virtual-chinrest trial's `view_dist_mm`, if any (and px_per_mm is not given). */
+    viewing_distance_mm: {
+      type: ParameterType.FLOAT,
+      default: null,
+    },
   },
   data: {
     /** The inducing figure: `"square"` or `"circle"`. */
@@ -196,6 +212,19 @@ const info = <const>{
     window_height: { type: ParameterType.INT },
     screen_width: { type: ParameterType.INT },
     screen_height: { type: ParameterType.INT },
+    /** The screen's size in millimetres, from its pixels and the pixels per millimetre (null where not known). */
+    screen_width_mm: { type: ParameterType.FLOAT },
+    screen_height_mm: { type: ParameterType.FLOAT },
+    /** The figures' (device) pixels per millimetre: px_per_mm times devicePixelRatio. */
+    px_per_mm: { type: ParameterType.FLOAT },
+    /** Where the pixels per millimetre and the distance came from: `"given"` (the parameters) or `"virtual-chinrest"`. */
+    screen_size_source: { type: ParameterType.STRING },
+    /** The eye's distance from the screen in millimetres. */
+    viewing_distance_mm: { type: ParameterType.FLOAT },
+    /** The visual angles, in degrees, of the test line and of the comparison line as set (the pixels each covers, length + 1) and of the figure size. */
+    test_length_deg: { type: ParameterType.FLOAT },
+    final_length_deg: { type: ParameterType.FLOAT },
+    figure_size_deg: { type: ParameterType.FLOAT },
     /** The version of this plugin. */
     program_version: { type: ParameterType.STRING },
     /** Only in the row of a trial that could not run: why (the experiment was then aborted). */
@@ -227,6 +256,7 @@ interface Parameters {
   /** Whether the on-screen adjustment buttons are shown, decided from `adjustment_buttons`. */
   buttons: boolean;
   prompt: string;
+  viewing: ViewingSetting;
 }
 
 const int32 = (value: unknown): value is number =>
@@ -242,7 +272,7 @@ const prompts = {
 };
 
 /** The trial's parameters checked, or why they cannot make a trial. */
-function checkParameters(trial: TrialType<Info>, sameKey: (a: string, b: string) => boolean): Parameters | string {
+function checkParameters(trial: TrialType<Info>, sameKey: (a: string, b: string) => boolean, data: DataCollection): Parameters | string {
   for (const name of ["test_length", "start_length", "figure_size"] as const) {
     const value: unknown = trial[name];
     if (value === null || value === undefined) return `${name} is missing`;
@@ -298,6 +328,7 @@ function checkParameters(trial: TrialType<Info>, sameKey: (a: string, b: string)
     finish_guard_ms: guard,
     buttons,
     prompt: trial.prompt ?? automatic,
+    viewing: viewingSetting(trial.px_per_mm, trial.viewing_distance_mm, data),
   };
 }
 
@@ -316,6 +347,16 @@ interface Outcome {
   pixel_exact_reason: NotExactReason | null;
   hidden_ms: number | null;
   canvas_device_size: { width: number; height: number } | null;
+}
+
+// The physical sizes by the record's code; a pitch that no screen has (or a distance that is
+// none) leaves what needs it empty, with a warning.
+function viewingColumns(p: Parameters, o: Outcome, stimuli: StimulusModule) {
+  const { columns, why } = stimuli.viewing({ ...p.viewing, screenWidth: window.screen.width, screenHeight: window.screen.height,
+    deviceRatio: o.device_pixel_ratio }, p.test_length, o.final_length, p.figure_size);
+  if (why !== "") console.warn(`baldwin-adjustment: ${why}; the sizes that need it are left empty`);
+  return Object.fromEntries(Object.entries(columns).map(([name, text]) =>
+    [name, text === "" ? null : name === "screen_size_source" ? text : Number(text)]));
 }
 
 // The columns the desktop record has come first, in its order; the browser's own after them.
@@ -337,6 +378,7 @@ function trialData(p: Parameters, o: Outcome, stimuli: StimulusModule) {
     image_width: p.image_width,
     image_height: p.image_height,
     program_version: version,
+    ...viewingColumns(p, o, stimuli),
     up_key_steps: o.up_key_steps,
     down_key_steps: o.down_key_steps,
     up_button_steps: o.up_button_steps,
@@ -423,6 +465,20 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     return BaldwinAdjustmentPlugin.module().recordColumns();
   }
 
+  /**
+   * The statistics of trials, by the code of the desktop's `baldwin-summary`: per observer
+   * and condition the trials, the point of subjective equality and the constant error in
+   * pixels, in per cent and (where the rows have their angles) in degrees with the standard
+   * deviations of the settings, of all trials and
+   * of those approached from below and from above. `csv` is the session's CSV (or jsPsych's,
+   * or a desktop record); lines that hold no trial are left out. Needs the module, as planTrials.
+   */
+  static summarize(csv: string): Summary {
+    const result = BaldwinAdjustmentPlugin.module().summary(csv);
+    return result.table === null ? { observers: null, csv: null, problem: result.problem }
+      : { observers: readSummaryTable(result.table), csv: result.table, problem: null };
+  }
+
   private static module(): StimulusModule {
     if (loadedModule === null) throw new Error("baldwin-adjustment: call loadDrawingModule() first, and wait for it");
     return loadedModule;
@@ -433,7 +489,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
   private readonly sameKey = (a: string, b: string) => this.jsPsych.pluginAPI.compareKeys(a, b) === true;
 
   async trial(display_element: HTMLElement, trial: TrialType<Info>, on_load?: () => void) {
-    const p = checkParameters(trial, this.sameKey);
+    const p = checkParameters(trial, this.sameKey, this.jsPsych.data.get());
     if (typeof p === "string") return this.fail(trial, p);
     let stimuli;
     try {
@@ -596,7 +652,7 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
     simulation_options: any,
     load_callback: () => void,
   ) {
-    const p = checkParameters(trial, this.sameKey);
+    const p = checkParameters(trial, this.sameKey, this.jsPsych.data.get());
     if (typeof p === "string") return this.fail(trial, p);
     const given: Record<string, unknown> = simulation_options?.data ?? {};
     const behaviour = simulatedBehaviour(p, given, (a, b) => this.jsPsych.randomization.randomInt(a, b));
@@ -684,4 +740,4 @@ class BaldwinAdjustmentPlugin implements JsPsychPlugin<Info> {
 }
 
 export default BaldwinAdjustmentPlugin;
-export type { PlannedTrial, PlanOptions, PlanRun };
+export type { ObserverSummary, PlannedTrial, PlanOptions, PlanRun, Summary };

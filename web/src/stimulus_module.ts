@@ -3,7 +3,8 @@
 // It draws into its own memory; the page puts the RGBA bytes into a canvas straight from
 // there, and after a step only the part that changed. The constant error in per cent
 // comes from the same module, by the desktop record's rule; so do the plans (the reading of
-// a plan file and the order of its trials) and the record's column names.
+// a plan file and the order of its trials), the record's column names, the statistics of a
+// session's trials and a trial's physical sizes.
 import wasmBytes from "../build/wasm/baldwin.wasm";
 
 interface Exports {
@@ -21,6 +22,13 @@ interface Exports {
   baldwin_plan_output_size(): number;
   baldwin_record_columns(): number;
   baldwin_record_columns_text(): number;
+  baldwin_summary_input(size: number): number;
+  baldwin_summary(): number;
+  baldwin_summary_output(): number;
+  baldwin_summary_output_size(): number;
+  baldwin_viewing(screenWidth: number, screenHeight: number, cssPxPerMm: number, deviceRatio: number, distanceMm: number,
+    fromPageMeasure: number, testLength: number, finalLength: number, figureSize: number): number;
+  baldwin_viewing_text(): number;
 }
 
 // The status codes of plan_module.cpp.
@@ -29,8 +37,17 @@ const enum PlanStatus {
   Refused = 1,
 }
 
+// The status codes of summary_module.cpp.
+const enum SummaryStatus {
+  Summarized = 0,
+  NoTrials = 1,
+}
+
 /** A run of a plan: its list as `baldwin --list` prints it, or why the plan cannot run. */
 export type PlanListing = { list: string; refusal: null } | { list: null; refusal: string };
+
+/** The statistics of trials: the table per observer and condition as CSV, or why there are none. */
+export type SummaryTable = { table: string; problem: null } | { table: null; problem: string };
 
 // The status codes of stimulus_module.cpp.
 const statusMessages: Record<number, string> = {
@@ -99,21 +116,62 @@ export class StimulusModule {
     const nameBytes = new TextEncoder().encode(name);
     // One byte beyond the largest plan is enough for the module to refuse a larger file.
     const content = bytes.subarray(0, this.exports.baldwin_plan_most_bytes() + 1);
-    const start = this.exports.baldwin_plan_input(nameBytes.length + content.length);
-    if (start === 0) throw new Error("the browser could not give the memory for the plan file");
-    const input = new Uint8Array(this.exports.memory.buffer, start, nameBytes.length + content.length);
-    input.set(nameBytes);
-    input.set(content, nameBytes.length);
+    this.hand(this.exports.baldwin_plan_input, "the plan file", nameBytes, content);
     const status = this.exports.baldwin_plan_list(nameBytes.length, seed >>> 0, repetitions | 0, order === "sequential" ? 1 : order === "random" ? 0 : -1);
     if (status !== PlanStatus.Listed && status !== PlanStatus.Refused) throw new Error(`the plan could not be read (status ${status})`);
     const text = this.text(this.exports.baldwin_plan_output(), this.exports.baldwin_plan_output_size());
     return status === PlanStatus.Listed ? { list: text, refusal: null } : { list: null, refusal: text };
   }
 
+  /**
+   * The statistics of trials given as CSV (the session's, or any table with the record's
+   * columns `observer`, `shape`, `figure_size`, `test_length`, `start_length` and
+   * `final_length` among others, or a desktop record), by the code of `baldwin-summary`:
+   * its table per observer and condition, or why the text holds no trials.
+   */
+  summary(csv: string): SummaryTable {
+    this.hand(this.exports.baldwin_summary_input, "the trials", new TextEncoder().encode(csv));
+    const status = this.exports.baldwin_summary();
+    if (status !== SummaryStatus.Summarized && status !== SummaryStatus.NoTrials) throw new Error(`the trials could not be read (status ${status})`);
+    const text = this.text(this.exports.baldwin_summary_output(), this.exports.baldwin_summary_output_size());
+    return status === SummaryStatus.Summarized ? { table: text, problem: null } : { table: null, problem: text };
+  }
+
+  /**
+   * A trial's physical sizes by the record's code, as it writes them: `screen_width_mm`,
+   * `screen_height_mm`, `px_per_mm` (device pixels), `screen_size_source`,
+   * `viewing_distance_mm`, `test_length_deg`, `final_length_deg`, `figure_size_deg` (""
+   * where not known), and why a pitch or distance that was given is not in them ("" where all are).
+   * The screen is in CSS pixels, `cssPxPerMm` CSS pixels to the millimetre, `deviceRatio`
+   * device pixels to the CSS pixel; null for what is not known.
+   */
+  viewing(setting: { screenWidth: number; screenHeight: number; cssPxPerMm: number | null; deviceRatio: number;
+    distanceMm: number | null; fromPageMeasure: boolean }, testLength: number, finalLength: number, figureSize: number):
+    { columns: Record<string, string>; why: string } {
+    const s = setting;
+    const size = this.exports.baldwin_viewing(s.screenWidth, s.screenHeight, s.cssPxPerMm ?? NaN, s.deviceRatio,
+      s.distanceMm ?? NaN, s.fromPageMeasure ? 1 : 0, testLength, finalLength, figureSize);
+    const [names, values, why] = this.text(this.exports.baldwin_viewing_text(), size).split("\n");
+    const fields = values.split(",");
+    return { columns: Object.fromEntries(names.split(",").map((name, i) => [name, fields[i]])), why };
+  }
+
   /** The desktop record's column names, in its order. */
   recordColumns(): string[] {
     const size = this.exports.baldwin_record_columns();
     return this.text(this.exports.baldwin_record_columns_text(), size).split(",");
+  }
+
+  /** Puts `parts`, one after the other, into the room that `input` makes for them in the module's memory. */
+  private hand(input: (size: number) => number, what: string, ...parts: Uint8Array[]): void {
+    const size = parts.reduce((sum, part) => sum + part.length, 0);
+    const start = input(size);
+    if (start === 0) throw new Error(`the browser could not give the memory for ${what}`);
+    let at = start;
+    for (const part of parts) {
+      new Uint8Array(this.exports.memory.buffer, at, part.length).set(part);
+      at += part.length;
+    }
   }
 
   private text(start: number, size: number): string {

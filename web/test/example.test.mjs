@@ -8,7 +8,10 @@
 // ends the session with the data so far saved; a browser that cannot run the drawing module
 // is told so before the first page. Inside JATOS (a page under /publix/) the example loads
 // jatos.js itself and appends each trial to the study result as one line of JSON the moment
-// it ends; JATOS is stood in for by a jatos.js that keeps what it is given.
+// it ends; JATOS is stood in for by a jatos.js that keeps what it is given. The screen is
+// measured with virtual-chinrest as a participant does it, except on a phone. The closing page
+// shows the participant's statistics of the saved rows per condition and their curve, worked
+// out by the module with baldwin-summary's code.
 // In chromium only: the session is the same script in either browser, and its long runs
 // are kept to one browser so that the tests stay short.
 import assert from "node:assert/strict";
@@ -17,7 +20,9 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync,
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { adjustAndFinish, downloaded, nextDownload, openBrowser, parseCsv, runBaldwin, startExample } from "./support.mjs";
+import {
+  adjustAndFinish, canvasPixels, downloaded, emulate, measureScreen, nextDownload, openBrowser, parseCsv, runBaldwin, startExample,
+} from "./support.mjs";
 import { serve, webRoot } from "../tools/serve.mjs";
 
 const component = "/publix/3f2a/9c1b/";
@@ -73,9 +78,50 @@ async function resumeAt(page, done) {
   const message = await bodyText(page);
   assert.ok(message.includes(`全 24 試行のうち ${done} 試行まで終了`) && message.includes(`第 ${done + 1} 試行から続けます`), message);
   await page.click("#jspsych-fullscreen-btn");
+  await measureScreen(page);
 }
 
 const ups = (trial) => trial % 4;
+
+// SCREENSHOTS=dir keeps a picture of the closing page.
+const screenshots = process.env.SCREENSHOTS;
+
+const mean = (values) => values.reduce((sum, v) => sum + v, 0) / values.length;
+const sd = (values) => Math.sqrt(values.reduce((sum, v) => sum + (v - mean(values)) ** 2, 0) / (values.length - 1));
+const shapeNames = { circle: "円", square: "正方形" };
+
+/**
+ * The closing page's table worked out from the saved rows: per condition (by shape, size,
+ * test length) the trials, PSE, constant error in px and % with SDs, and in degrees from
+ * the rows' angles.
+ */
+function expectedResults(rows) {
+  const cells = new Map();
+  for (const r of rows) {
+    const key = [r.shape, Number(r.figure_size), Number(r.test_length)];
+    const cell = cells.get(key.join()) ?? cells.set(key.join(), { key, final: [], px: [], pct: [], deg: [] }).get(key.join());
+    cell.final.push(Number(r.final_length));
+    cell.px.push(Number(r.final_length) - key[2]);
+    cell.pct.push(100 * (Number(r.final_length) - key[2]) / key[2]);
+    // In thousandths, as the rows write the angles.
+    cell.deg.push((Math.round(Number(r.final_length_deg) * 1000) - Math.round(Number(r.test_length_deg) * 1000)) / 1000);
+  }
+  const order = (a, b) => a.key[0].localeCompare(b.key[0]) || a.key[1] - b.key[1] || a.key[2] - b.key[2];
+  return [...cells.values()].sort(order).map(({ key, final, px, pct, deg }) => [shapeNames[key[0]], String(key[1]), String(key[2]),
+    String(final.length), ...[mean(final), mean(px), sd(px), mean(pct), sd(pct)].map((v) => v.toFixed(2)),
+    mean(deg).toFixed(3), sd(deg).toFixed(3)]);
+}
+
+// Texts for the module's statistics beside baldwin-summary's: a name with a comma, with a
+// quote and a line break, jsPsych's "null" for a missing final length, the row of a trial
+// that could not run, and a text that holds no trials.
+const summaryCases = [
+  ["quoted.csv", 'observer,shape,figure_size,test_length,start_length,final_length,ended_by\n' +
+    '"Sato, Y",square,40,60,30,55,next_trial\n"Sato, Y",square,40,60,150,70,finish_key\n"Sato, Y",square,40,60,30,null,null\n' +
+    '"a ""b""\nc",circle,80,100,150,121,next_trial\n', ["Sato, Y", 'a "b"\nc']],
+  ["failed.csv", "observer,shape,figure_size,test_length,start_length,final_length,error\np9,circle,120,60,30,47,\np9,,,,,,shape must be given\n", ["p9"]],
+  ["notes.txt", "hello\n", null],
+];
 
 // A browser that cannot run the drawing module: told before the ID page, not at the first trial.
 const noModule = [
@@ -137,7 +183,20 @@ describe("chromium only (the session is the same script in firefox; its long run
       assert.deepEqual([r.up_steps, r.down_steps, r.ended_by], [String(ups(i + 1)), "1", "next_trial"]);
       assert.deepEqual([r.pixel_exact, r.pixel_exact_reason, r.hidden_ms], ["true", "", "0"]);
       assert.equal(Number(r.final_length), Number(r.start_length) + ups(i + 1) - 1);
+      // The screen as the example measured it: the card left at 250 CSS pixels for 85.6 mm,
+      // 2.92 pixels per mm, on a screen of 1600 x 1200; the angles from the measured distance.
+      assert.deepEqual([r.screen_size_source, r.px_per_mm, r.screen_width_mm, r.screen_height_mm],
+        ["virtual-chinrest", "2.9200", "547.945", "410.959"]);
+      assert.match(r.viewing_distance_mm, /^\d+\.\d\d0$/);
+      const angle = (pixels) => 2 * Math.atan(pixels / 2.92 / 2 / Number(r.viewing_distance_mm)) * 180 / Math.PI;
+      for (const [column, pixels] of [["test_length_deg", Number(r.test_length) + 1], ["final_length_deg", Number(r.final_length) + 1], ["figure_size_deg", Number(r.figure_size)]]) {
+        assert.ok(Math.abs(Number(r[column]) - angle(pixels)) < 0.0006 && /^\d+\.\d{3}$/.test(r[column]), `${column} ${r[column]} vs ${angle(pixels)}`);
+      }
     }
+    // The last rows' distance is the last measure's.
+    const measured = await page.evaluate(() => jsPsych.data.get().filter({ trial_type: "virtual-chinrest" }).values().map((d) => [d.px2mm, d.view_dist_mm]));
+    assert.equal(measured.length, 1);
+    assert.deepEqual([Number(rows[23].px_per_mm), Number(rows[23].viewing_distance_mm)], measured[0]);
     // Shuffled: not the file's order (which it is by chance once in about 10^20).
     assert.notDeepEqual(rows.map((r) => r.plan_condition), list("sequential").map((r) => r.plan_condition));
     // Read beside a desktop record by the README's snippet.
@@ -149,6 +208,23 @@ describe("chromium only (the session is the same script in firefox; its long run
     await page.waitForFunction(() => document.body.innerText.includes("このウィンドウを閉じてかまいません"));
     const closing = await bodyText(page);
     assert.ok(closing.includes(`結果をファイル ${saved.name} としてダウンロードしました。このウィンドウを閉じてかまいません。`), closing);
+    // The participant's results: the table is the saved rows' statistics, and the curve is drawn:
+    // both shapes' colours (in the legend at least: one line may hide the other) and lines of them.
+    const shown = await page.$$eval(".baldwin-example-results tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+    assert.deepEqual(shown, expectedResults(rows));
+    assert.equal(shown.length, 6);
+    const curve = await canvasPixels(page, ".baldwin-example-curve");
+    const counts = [0x005abe, 0xd25f00].map((colour) => curve.rgb.filter((p) => p === colour).length);
+    assert.ok(counts.every((n) => n > 50) && counts[0] + counts[1] > 1000, `pixels of the shapes' colours in the curve: ${counts}`);
+    if (screenshots) writeFileSync(join(screenshots, "web-closing.png"), await page.screenshot({ fullPage: true }));
+    // The module's statistics are baldwin-summary's, byte for byte.
+    for (const [name, text, observers] of [[saved.name, saved.text, Array(6).fill("p01")], ...summaryCases]) {
+      const web = await page.evaluate((csv) => jsPsychBaldwinAdjustment.summarize(csv), text);
+      const desktop = runBaldwin([name], { [name]: text }, "baldwin-summary");
+      assert.deepEqual(web.observers?.map((r) => r.observer) ?? null, observers, name);
+      if (desktop.status === 0) assert.deepEqual([web.problem, web.csv], [null, desktop.stdout], name);
+      else assert.equal(`baldwin-summary: ${name}: ${web.problem}\n`, desktop.stderr, name);
+    }
     assert.match(saved.name, /^baldwin_p01_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.csv$/);
     assert.equal(await journalOf(page), null, "the journal outlived the saved data");
     assert.ok(!(await loaded(page)).some((path) => path.endsWith("jatos.js")), "jatos.js requested outside JATOS");
@@ -218,6 +294,23 @@ describe("chromium only (the session is the same script in firefox; its long run
       await page.close();
       own?.server.close();
     }
+  });
+
+  test("on a phone the example leaves out the screen measure, which needs a mouse and a space bar", async () => {
+    const page = await openExample();
+    await emulate(page, { width: 390, height: 844, ratio: 3, mobile: true });
+    await page.reload();
+    await page.waitForSelector("#input-0");
+    await page.type("#input-0", "m01");
+    await page.click("#jspsych-survey-text-next");
+    for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
+    await page.waitForSelector("#jspsych-fullscreen-btn");
+    const message = await bodyText(page);
+    assert.ok(message.includes("最初の試行が始まります") && !message.includes("距離を測って"), message);
+    await page.click("#jspsych-fullscreen-btn");
+    await page.waitForSelector("#baldwin-adjustment-comparison");
+    assert.equal(await page.evaluate(() => jsPsych.data.get().filter({ trial_type: "virtual-chinrest" }).count()), 0);
+    await page.close();
   });
 
   test("inside JATOS each trial is appended as one line of JSON as it ends", async () => {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The figures on screen equal baldwin-render's images pixel for pixel, at the device scale
-// factors of common displays, and the trial's data say whether they could.
+// factors of common displays, and the trial's data say whether they could. The figures'
+// pixels per millimetre are the CSS pixels' times the scale, and their angles follow.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { browsers, openBrowser, rendered, shownPixels, startTrials, trialData } from "./support.mjs";
@@ -21,6 +22,11 @@ const cases = [
 const parameters = ([shape, figure_size, test_length, start_length, image_width = 400, image_height = 400]) =>
   ({ shape, figure_size, test_length, start_length, image_width, image_height });
 
+// The first trial's screen: 3.7795 CSS pixels per mm (96 per inch), 570 mm away. By scale:
+// the figures' pixels per mm and the angles of the test line (61 pixels) and the figure (80).
+const viewing = { px_per_mm: 3.7795, viewing_distance_mm: 570 };
+const angles = { 1: [3.7795, 1.622, 2.127], 1.25: [4.7244, 1.298, 1.702], 2: [7.559, 0.811, 1.064] };
+
 for (const [name, scale] of browsers.flatMap((name) => [1, 1.25, 2].map((scale) => [name, scale]))) {
   describe(`${name}, device scale factor ${scale}`, () => {
     let browser;
@@ -33,6 +39,7 @@ for (const [name, scale] of browsers.flatMap((name) => [1, 1.25, 2].map((scale) 
 
     test("each figure equals baldwin-render's, and pixel_exact says whether it can", async () => {
       const trials = cases.map(parameters);
+      Object.assign(trials[0], viewing);
       const timeline = await startTrials(page, trials);
       const shown = [];
       for (const p of trials) {
@@ -65,6 +72,14 @@ for (const [name, scale] of browsers.flatMap((name) => [1, 1.25, 2].map((scale) 
         if (d.image_width === 400) assert.ok(equal, `${cases[i].join(" ")}: ${shown[i]}`);
         if (equal) assert.deepEqual([d.canvas_device_width, d.canvas_device_height], [d.image_width, d.image_height]);
       }
+      const [first] = data;
+      assert.deepEqual([first.px_per_mm, first.test_length_deg, first.figure_size_deg, first.screen_size_source, first.viewing_distance_mm],
+        [...angles[scale], "given", 570]);
+      // The screen in millimetres is the same at every scale, within the rounding of the
+      // pitch and of the screen's width to whole CSS pixels (which the browser reports).
+      const tolerance = 0.5 / viewing.px_per_mm + 0.01;
+      assert.ok(Math.abs(first.screen_width_mm - first.screen_width / viewing.px_per_mm) < tolerance, `${first.screen_width_mm} mm`);
+      assert.equal(data[1].px_per_mm, null);
     });
   });
 }

@@ -18,17 +18,19 @@ const renderer = process.env.BALDWIN_RENDER ?? resolve(webRoot, "..", "build", "
 const program = process.env.BALDWIN ?? resolve(dirname(renderer), "baldwin");
 
 /**
- * The desktop program run in a folder of its own that holds `files` (name: text or bytes),
+ * The desktop program (or `tool`, another program built beside it, such as
+ * baldwin-summary) run in a folder of its own that holds `files` (name: text or bytes),
  * without a display: its exit status, standard output and standard error.
  */
-export function runBaldwin(args, files = {}) {
+export function runBaldwin(args, files = {}, tool = "baldwin") {
   const dir = mkdtempSync(join(tmpdir(), "baldwin-program-"));
   try {
     for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
     const env = { ...process.env };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
-    const { status, stdout, stderr, error } = spawnSync(program, args, { cwd: dir, env, encoding: "utf8" });
+    const executable = tool === "baldwin" ? program : join(dirname(program), tool);
+    const { status, stdout, stderr, error } = spawnSync(executable, args, { cwd: dir, env, encoding: "utf8" });
     if (error) throw error;
     return { status, stdout, stderr };
   } finally {
@@ -237,13 +239,31 @@ export function parseCsv(text) {
   return records.map((r) => Object.fromEntries(header.map((name, i) => [name, r[i]])));
 }
 
-/** The example up to its first trial: the participant ID, the instructions, full screen. */
+/** The example up to its first trial: the participant ID, the instructions, full screen, the screen measured. */
 export async function startExample(page, observer = "p01") {
   await page.waitForSelector("#input-0");
   await page.type("#input-0", observer);
   await page.click("#jspsych-survey-text-next");
   for (let i = 0; i < 3; i++) await page.click("#jspsych-instructions-next");
   await page.click("#jspsych-fullscreen-btn");
+  await measureScreen(page);
+}
+
+/**
+ * The example's screen measure (jsPsych's virtual-chinrest) as a participant goes through
+ * it: the card left at its first size, each of the five blind-spot sweeps started and
+ * stopped with the space bar, the estimate accepted.
+ */
+export async function measureScreen(page) {
+  await page.waitForSelector("#end_resize_phase");
+  await page.click("#end_resize_phase");
+  await page.waitForSelector("#svgDiv");
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press(" ");
+    await page.keyboard.press(" ");
+  }
+  await page.waitForSelector("#distance-estimate");
+  await page.click("#distance-report #proceed");
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -4,7 +4,8 @@
 // Input that cannot make a garbage trial: the second click of a double click does not end
 // the next trial, a key held across the end of a trial does not step (or end) the next one,
 // and the on-screen buttons step once per press and repeat while held, by mouse and by touch,
-// counted apart from the keys.
+// counted apart from the keys. The physical sizes that the given pixels per millimetre and
+// viewing distance make, and what no screen has.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
@@ -87,6 +88,20 @@ const bad = [
   [{ test_length: 60, start_length: 30, key_longer: "ArrowDown" }, 'key_longer and key_shorter are the same key ("ArrowDown")'],
   [{ test_length: 60, start_length: 30, finish_guard_ms: -1 }, "finish_guard_ms must be a whole number of milliseconds from 0, not -1"],
   [{ test_length: 60, start_length: 30, adjustment_buttons: "always" }, 'adjustment_buttons must be "auto", "show" or "hide", not "always"'],
+];
+
+// The screen's pixels per millimetre and the viewing distance given to a trial: what the
+// record then holds (by the record's code, as it writes it) and the warning for what no
+// screen or eye has. 80-pixel squares, test length 60, set to 63, at device scale 1.
+const viewingCases = [
+  [{ px_per_mm: 3.7795, viewing_distance_mm: 570 }, [3.7795, "given", 570, 1.622, 1.702, 2.127], null],
+  [{ px_per_mm: 30, viewing_distance_mm: 570 }, [null, null, 570, null, null, null], "30.0000 pixels per mm is no screen's"],
+  [{ px_per_mm: 0.4 }, [null, null, null, null, null, null], "0.4000 pixels per mm is no screen's: a pixel pitch of 0.05 to 2 mm"],
+  [{ px_per_mm: -1 }, [null, null, null, null, null, null], "pixels per mm must be a positive number"],
+  [{ px_per_mm: "3.7795mm" }, [null, null, null, null, null, null], "pixels per mm must be a positive number"],
+  [{ px_per_mm: 3.7795, viewing_distance_mm: 0 }, [3.7795, "given", null, null, null, null], "the viewing distance must be a positive number"],
+  [{ viewing_distance_mm: 570 }, [null, null, 570, null, null, null], null],
+  [{}, [null, null, null, null, null, null], null],
 ];
 
 for (const name of browsers) {
@@ -199,6 +214,25 @@ for (const name of browsers) {
         assert.ok(data[0].error.includes(message), JSON.stringify(data[0]));
         assert.equal(await page.$("canvas"), null);
       }
+      await page.close();
+    });
+
+    test("the pixels per millimetre and the viewing distance give the record's sizes; what no screen has, a warning", async () => {
+      const page = await browser.newPage();
+      const trials = viewingCases.map(([parameters]) =>
+        ({ test_length: 60, start_length: 30, ...parameters, simulation_options: { data: { final_length: 63 } } }));
+      const data = await trialData(await startTrials(page, trials, "data-only"));
+      const warnings = page.messages.filter((m) => m.startsWith("warn: baldwin-adjustment: "));
+      for (const [i, [parameters, expected, warning]] of viewingCases.entries()) {
+        const d = data[i];
+        const what = JSON.stringify(parameters);
+        assert.deepEqual(["px_per_mm", "screen_size_source", "viewing_distance_mm", "test_length_deg", "final_length_deg", "figure_size_deg"]
+          .map((column) => d[column]), expected, what);
+        if (d.px_per_mm === null) assert.deepEqual([d.screen_width_mm, d.screen_height_mm], [null, null], what);
+        else assert.deepEqual([d.screen_width_mm, d.screen_height_mm].map((mm) => Math.round(mm)), [d.screen_width, d.screen_height].map((px) => Math.round(px / 3.7795)), what);
+        if (warning !== null) assert.ok(warnings.some((m) => m.includes(warning)), `${what}: ${warnings}`);
+      }
+      assert.equal(warnings.length, viewingCases.filter(([, , warning]) => warning !== null).length, warnings.join("\n"));
       await page.close();
     });
 

@@ -86,7 +86,10 @@ const copies = {
   "plugin-fullscreen.js": "node_modules/@jspsych/plugin-fullscreen/dist/index.browser.min.js",
   "plugin-html-button-response.js": "node_modules/@jspsych/plugin-html-button-response/dist/index.browser.min.js",
   "plugin-survey-text.js": "node_modules/@jspsych/plugin-survey-text/dist/index.browser.min.js",
+  "plugin-virtual-chinrest.js": "node_modules/@jspsych/plugin-virtual-chinrest/dist/index.browser.min.js",
   "plugin-baldwin-adjustment.js": "dist/index.browser.min.js",
   "baldwin-session.js": "dist/session.browser.min.js",
+  "chart.js": "node_modules/chart.js/dist/chart.umd.min.js",
+  "chartjs-chart-error-bars.js": "node_modules/chartjs-chart-error-bars/build/index.umd.min.js",
 };
 for (const [name, from] of Object.entries(copies)) copyFileSync(join(web, from), join(lib, name));

@@ -4,11 +4,10 @@
 // or the message with which the desktop program refuses that plan. The same reading and
 // the same order as on the desktop; a refusal is a value, never an exception.
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
+#include "module_input.h"
 #include "plan/plan_file.h"
 #include "plan/trial_list.h"
 #include "plan/trial_order.h"
@@ -20,8 +19,7 @@ namespace {
 // Mirrored in web/src/stimulus_module.ts.
 enum PlanStatus : std::int32_t { kListed = 0, kRefused = 1, kNoInput = 2 };
 
-std::unique_ptr<char[]> input;
-std::size_t input_size = 0;
+ModuleInput input;
 std::string output;
 
 }  // namespace
@@ -34,15 +32,7 @@ std::int32_t baldwin_plan_most_bytes() { return static_cast<std::int32_t>(plan::
 // Room for the file's name and bytes, one after the other; 0 when there is no memory for
 // them or they are more than a plan and its name can be.
 BALDWIN_EXPORT("baldwin_plan_input")
-char* baldwin_plan_input(std::int32_t size) {
-  input.reset();
-  input_size = 0;
-  if (size < 0 || static_cast<std::size_t>(size) > plan::kMostPlanBytes + 1 + 4096) return nullptr;
-  input.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
-  if (!input) return nullptr;
-  input_size = static_cast<std::size_t>(size);
-  return input.get();
-}
+char* baldwin_plan_input(std::int32_t size) { return input.make_room(size, plan::kMostPlanBytes + 1 + 4096); }
 
 // The run of the plan in the input (the name's `name_size` bytes, then the file's): the
 // list (kListed) or the refusal (kRefused), as text at baldwin_plan_output. `order` is 0
@@ -50,9 +40,10 @@ char* baldwin_plan_input(std::int32_t size) {
 BALDWIN_EXPORT("baldwin_plan_list")
 std::int32_t baldwin_plan_list(std::int32_t name_size, std::uint32_t seed, std::int32_t repetitions,
                                std::int32_t order) {
-  if (!input || name_size < 0 || static_cast<std::size_t>(name_size) > input_size) return kNoInput;
-  const std::string_view name(input.get(), static_cast<std::size_t>(name_size));
-  const std::string_view bytes(input.get() + name_size, input_size - static_cast<std::size_t>(name_size));
+  const std::string_view given = input.bytes();
+  if (!input.given() || name_size < 0 || static_cast<std::size_t>(name_size) > given.size()) return kNoInput;
+  const std::string_view name = given.substr(0, static_cast<std::size_t>(name_size));
+  const std::string_view bytes = given.substr(static_cast<std::size_t>(name_size));
   output.clear();
   if (bytes.size() > plan::kMostPlanBytes) {
     output = std::string(name) + ": larger than " + std::to_string(plan::kMostPlanBytes / 1024 / 1024) +

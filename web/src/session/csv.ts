@@ -3,17 +3,27 @@
 // order it first appears, a field quoted only when it holds a comma, a quote, a line break
 // or a space at either end (its quotes doubled), lines ended by LF; a missing or null value
 // is an empty field, so that pandas and R read it as missing; the constant error in per
-// cent with its three decimals, as the record writes it.
+// cent, the millimetres and the degrees with their decimals, as the record writes them.
 
-// The record writes these numbers with three decimals; the value is already rounded to
-// thousandths by the record's own rule (the plugin's module), so this only writes it.
-const threeDecimals = new Set(["constant_error_pct"]);
+// The record writes these numbers with so many decimals; the values are already rounded
+// to them by the record's own code (the plugin's module), so this only writes them.
+const decimals = new Map([
+  ["constant_error_pct", 3],
+  ["screen_width_mm", 3],
+  ["screen_height_mm", 3],
+  ["px_per_mm", 4],
+  ["viewing_distance_mm", 3],
+  ["test_length_deg", 3],
+  ["final_length_deg", 3],
+  ["figure_size_deg", 3],
+]);
 
 const quoted = (text: string) => /[",\r\n]|^ | $/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 
 export function csvField(name: string, value: unknown): string {
   if (value === null || value === undefined) return "";
-  if (typeof value === "number" && threeDecimals.has(name) && Number.isFinite(value)) return value.toFixed(3);
+  const places = decimals.get(name);
+  if (typeof value === "number" && places !== undefined && Number.isFinite(value)) return value.toFixed(places);
   return quoted(typeof value === "object" ? JSON.stringify(value) : String(value));
 }
 
