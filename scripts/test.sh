@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs all tests in both, builds the web plugin with its
-# WebAssembly module and tests it in headless chromium and firefox-esr (beside the
-# sanitizer build), installs the
+# WebAssembly module and tests it in headless chromium and firefox-esr, installs the
 # Debian package of the plain build and starts it (as root), then runs the fuzz targets
 # for a short, bounded time, side by side. Exits non-zero on the first failure; at its end
 # it says how many tests ran in each part and names each one skipped.
@@ -32,20 +31,14 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$test_jobs" --output-junit "$results/plain.xml"
 
-# The browser tests leave about a third of the processors idle (pages load, frames are
-# awaited), so the web part runs beside the sanitizer build and tests; its output follows
-# theirs.
-part "web plugin: WebAssembly build and browser tests, beside the sanitizer build"
-web_log=$(mktemp)
+part "web plugin: WebAssembly build and browser tests"
 # The browsers are Debian's chromium and firefox-esr; the npm packages must not download one.
-( set -o pipefail
-  cd web
+( cd web
   export PUPPETEER_SKIP_DOWNLOAD=1
   npm ci --no-audit --no-fund
   npm run build
   # Not on a terminal, node --test writes TAP, which ends with the counts.
-  npm test | tee "$results/web.tap" ) >"$web_log" 2>&1 &
-web_pid=$!
+  npm test | tee "$results/web.tap" )
 
 # The package step mostly waits for dpkg, so it runs beside the sanitizer build.
 package_log=$(mktemp)
@@ -81,13 +74,6 @@ fuzz_build_pid=$!
 part "sanitizer tests"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --output-junit "$results/sanitizer.xml"
-
-part "web plugin: its output"
-web_status=0
-wait "$web_pid" || web_status=$?
-cat "$web_log"
-rm -f "$web_log"
-[ "$web_status" -eq 0 ]
 
 part "fuzzing, ${fuzz_seconds} s per target, the targets side by side"
 fuzz_build_status=0
