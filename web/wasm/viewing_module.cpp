@@ -17,20 +17,12 @@
 #include "measure/screen_size.h"
 #include "measure/visual_angle.h"
 #include "record/trial_row.h"
-#include "stats/read_trials.h"
 
 #define BALDWIN_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
 namespace {
 
 std::string viewing_columns;
-
-bool is_viewing_column(std::string_view name) {
-  for (std::string_view viewing : stats::kViewingColumns) {
-    if (name == viewing) return true;
-  }
-  return name.ends_with("_deg");
-}
 
 // A measured number in units of 10^-places; none for one that is not a finite positive
 // number of sensible size.
@@ -79,14 +71,15 @@ std::int32_t baldwin_viewing(double screen_width, double screen_height, double c
       why += std::string(why.empty() ? "" : "; ") + "the viewing distance must be a positive number of millimetres";
     }
   }
-  // The record's own fields for these columns, as it writes them.
-  const std::vector<std::string_view> names = record::column_names();
-  const std::string line = record::format_row(row);
+  // The record's own fields for these columns, the ones its version of the screen's
+  // size brought, as it writes them.
+  const std::vector<std::string_view> names = record::column_names(record::kViewingRecordVersion);
+  const std::size_t first = record::column_names(record::kViewingRecordVersion - 1).size();
+  const std::string line = record::format_row(row, record::kViewingRecordVersion);
   csv::Reader reader(line);
   const std::optional<csv::Record> fields = reader.next();
   std::string header, values;
-  for (std::size_t i = 0; fields && i < names.size() && i < fields->fields.size(); ++i) {
-    if (!is_viewing_column(names[i])) continue;
+  for (std::size_t i = first; fields && i < names.size() && i < fields->fields.size(); ++i) {
     if (!header.empty()) {
       header += ',';
       values += ',';
