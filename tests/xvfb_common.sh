@@ -67,6 +67,15 @@ start_private_display() {
 stop_private_display() {
   if [ -n "${XVFB_PID:-}" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
+    # Xvfb can lose a SIGTERM that comes just as it goes idle, and then sleeps for ever
+    # (seen once in CI): after a while it is killed outright. This bounds a hang only;
+    # no test's result depends on it.
+    local tries=0
+    while kill -0 "$XVFB_PID" 2>/dev/null && [ "$tries" -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    kill -KILL "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
   fi
 }
