@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs every package, builds the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs all tests in both, builds the web plugin with its
-# WebAssembly module and tests it in headless chromium and firefox-esr, installs the
-# Debian package of the plain build and starts it (as root), then runs the fuzz targets
-# for a short, bounded time, side by side. Exits non-zero on the first failure; at its end
-# it says how many tests ran in each part and names each one skipped.
+# UndefinedBehaviorSanitizer) and runs all tests in both (the real-window ones in the plain
+# build only), builds the web plugin with its WebAssembly module and tests it in
+# headless chromium and firefox-esr, installs the Debian package of the plain build and
+# starts it (as root), then runs the fuzz targets for a short, bounded time, side by
+# side. Exits non-zero on the first failure; at its end it says how many tests ran in
+# each part and names each one skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -72,8 +73,12 @@ fuzz_build_log=$(mktemp)
 fuzz_build_pid=$!
 
 part "sanitizer tests"
+# Without the real-window tests (ctest label real_window): they ran in the plain build,
+# and here took most of the time, waiting for their displays. Given up with them: the
+# sanitizers' look at what only they reach (the end when the X server goes away, the
+# screen's size read from X, real signals to a real process).
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --output-junit "$results/sanitizer.xml"
+  ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE real_window --output-junit "$results/sanitizer.xml"
 
 part "fuzzing, ${fuzz_seconds} s per target, the targets side by side"
 fuzz_build_status=0
