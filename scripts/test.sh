@@ -74,7 +74,7 @@ fuzz_build_pid=$!
 
 part "sanitizer tests"
 # Without the real-window tests (ctest label real_window): they ran in the plain build,
-# and here took most of the time, waiting for their displays. Given up with them: the
+# and here took more than half of the tests' time. Given up with them: the
 # sanitizers' look at what only they reach (the end when the X server goes away, the
 # screen's size read from X, real signals to a real process).
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=print_stacktrace=1 \
